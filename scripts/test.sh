@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test:
+#  1. the whole project (warnings as errors) with CTest, GUI tests under Xvfb;
+#  2. the libraries without Qt, built with AddressSanitizer and UBSan, and their tests.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/install-deps.sh"
+
+jobs=$(nproc)
+status=0
+
+echo "== Build (warnings as errors) =="
+cmake -S "$here" -B "$here/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOVA_WERROR=ON
+cmake --build "$here/build/test" -j "$jobs"
+
+echo "== Tests =="
+# Browser tests run Chromium as root: no sandbox, and no background traffic.
+export QTWEBENGINE_DISABLE_SANDBOX=1
+export QTWEBENGINE_CHROMIUM_FLAGS="--disable-background-networking --disable-component-update --no-first-run"
+export QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/zova-runtime.XXXXXX)}
+chmod 700 "$XDG_RUNTIME_DIR"
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+  ctest --test-dir "$here/build/test" --output-on-failure -j 2 --timeout 600 || status=1
+
+echo "== Sanitizer build of the libraries without Qt =="
+cmake -S "$here" -B "$here/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOVA_GUI=OFF -DZOVA_BENCH=OFF \
+  -DZOVA_SANITIZE=ON -DZOVA_WERROR=ON
+cmake --build "$here/build/asan" -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$here/build/asan" --output-on-failure -j 2 --timeout 600 || status=1
+
+exit $status

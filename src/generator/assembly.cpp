@@ -1,0 +1,1 @@
+#include "generator/assembly.h"

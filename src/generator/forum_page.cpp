@@ -1,0 +1,1 @@
+#include "generator/forum_page.h"

@@ -1,0 +1,1 @@
+#include "generator/template_download.h"

@@ -1,0 +1,1 @@
+#include "generator/template_set.h"

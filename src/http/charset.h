@@ -1,0 +1,36 @@
+// Conversions between the program's GBK texts, UTF-16 and UTF-8.
+//
+// Code page numbers: 65001 UTF-8, 936 GBK (as Windows defines it, 0x80 is the euro
+// sign), 0 the system's ANSI code page, which is 936 for this program. Unmappable or
+// malformed input comes out as "?". Input is taken up to its first zero byte.
+#pragma once
+
+#include "text/text.h"
+
+#include <string>
+#include <string_view>
+
+namespace zova {
+
+// The platform part: one converter between a code page and UTF-16. A Windows build
+// can provide its own implementation of this interface.
+class CodePageConverter {
+public:
+    virtual ~CodePageConverter() = default;
+    virtual std::u16string toUtf16(std::string_view bytes, int codePage) const = 0;
+    virtual std::string fromUtf16(std::u16string_view wide, int codePage) const = 0;
+};
+
+// The converter in use (iconv on this platform).
+const CodePageConverter& codePageConverter();
+
+std::u16string toWide(std::string_view bytes, int codePage = 65001);
+std::string fromWide(std::u16string_view wide, int codePage = 0);
+inline std::u16string toWide(const Text& text, int codePage = 65001) { return toWide(text.view(), codePage); }
+
+// UTF-8 bytes (cut at the first zero byte) to GBK text.
+Text utf8ToLocal(std::string_view utf8);
+// GBK text to UTF-8 bytes.
+std::string localToUtf8(const Text& text);
+
+}  // namespace zova

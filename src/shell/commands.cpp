@@ -1,0 +1,15 @@
+#include "shell/commands.h"
+
+#include "editor/main_window.h"
+#include "generator/generate_command.h"
+#include "preview/preview_command.h"
+
+namespace zova {
+
+void connectCommands(MainWindow& window)
+{
+    QObject::connect(&window, &MainWindow::generateClicked, &window, [&window] { generateAndCopy(window); });
+    QObject::connect(&window, &MainWindow::previewClicked, &window, [&window] { runPreviewCommand(window); });
+}
+
+}  // namespace zova

@@ -1,0 +1,2 @@
+// Placeholder: the text routines are being written.
+#include "text/text.h"
