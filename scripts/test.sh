@@ -20,8 +20,11 @@ export QTWEBENGINE_CHROMIUM_FLAGS="--disable-background-networking --disable-com
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/zova-runtime.XXXXXX)}
 chmod 700 "$XDG_RUNTIME_DIR"
+# Tests without a display run two at a time; GUI tests (label "gui") share one X server
+# and one clipboard, so they run one after another.
+ctest --test-dir "$here/build/test" --output-on-failure -j 2 --timeout 600 -LE gui || status=1
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-  ctest --test-dir "$here/build/test" --output-on-failure -j 2 --timeout 600 || status=1
+  ctest --test-dir "$here/build/test" --output-on-failure -j 1 --timeout 600 -L gui || status=1
 
 echo "== Sanitizer build of the libraries without Qt =="
 cmake -S "$here" -B "$here/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOVA_GUI=OFF -DZOVA_BENCH=OFF \
