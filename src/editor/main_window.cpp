@@ -1,11 +1,285 @@
 #include "editor/main_window.h"
 
+#include "editor/colour_picker.h"
+#include "editor/colour_text.h"
+#include "editor/image_group_list.h"
+#include "editor/picture_size_detector.h"
+#include "http/qt_text.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
 namespace zova {
+
+namespace {
+
+QLabel* label(QWidget* parent, const char* name, const char* text, QRect geometry)
+{
+    auto* widget = new QLabel(QString::fromUtf8(text), parent);
+    widget->setObjectName(QString::fromUtf8(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+enum class Align { Centre, Left };
+
+QLineEdit* makeEditBox(QWidget* parent, const char* name, const QString& text, QRect geometry, Align align)
+{
+    auto* widget = new QLineEdit(text, parent);
+    widget->setObjectName(QString::fromUtf8(name));
+    widget->setGeometry(geometry);
+    widget->setAlignment((align == Align::Centre ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+    widget->setCursorPosition(0);
+    return widget;
+}
+
+QCheckBox* checkBox(QWidget* parent, const char* name, const char* text, bool checked, QRect geometry)
+{
+    auto* widget = new QCheckBox(QString::fromUtf8(text), parent);
+    widget->setObjectName(QString::fromUtf8(name));
+    widget->setChecked(checked);
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* text, QRect geometry)
+{
+    auto* widget = new QPushButton(QString::fromUtf8(text), parent);
+    widget->setObjectName(QString::fromUtf8(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+Text boxText(const MainWindow& window, const char* name)
+{
+    const QLineEdit* box = window.editBox(QString::fromUtf8(name));
+    return box != nullptr ? fromQString(box->text()) : Text();
+}
+
+bool isChecked(const MainWindow& window, const char* name)
+{
+    const auto* box = window.findChild<QCheckBox*>(QString::fromUtf8(name));
+    return box != nullptr && box->isChecked();
+}
+
+}  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("轮播工坊zovazedador"));
-    setFixedSize(656, 468);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(kClientWidth, kClientHeight);
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(12);
+    setFont(font);
+
+    auto* integersOnly = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+
+    // Module size.
+    label(this, "标签165555", "模块宽度：", {1, 8, 64, 24});
+    makeEditBox(this, "编辑框_海报宽度", QStringLiteral("1920"), {56, 10, 55, 20}, Align::Centre)
+        ->setValidator(integersOnly);
+    label(this, "标签2rr", "px", {114, 8, 19, 24});
+    label(this, "标签4", "模块高度：", {153, 8, 64, 24});
+    makeEditBox(this, "编辑框_高度", QStringLiteral("400"), {208, 10, 55, 20}, Align::Centre)->setValidator(integersOnly);
+    label(this, "标签3eee", "px", {266, 8, 19, 24});
+
+    // Image groups.
+    groups_ = new ImageGroupList(this);
+    detector_ = new PictureSizeDetector(this);
+    connect(groups_, &ImageGroupList::firstPictureChanged, detector_, &PictureSizeDetector::detect);
+    connect(detector_, &PictureSizeDetector::sizeDetected, this, [this](int width, int height) {
+        editBox(QStringLiteral("编辑框_海报宽度"))->setText(QString::number(width));
+        editBox(QStringLiteral("编辑框_高度"))->setText(QString::number(height));
+    });
+
+    // Arrows.
+    auto* arrows = new QGroupBox(this);
+    arrows->setObjectName(QStringLiteral("分组框1"));
+    arrows->setGeometry(1, 278, 655, 37);
+    label(arrows, "标签16", "左箭头:", {12, 13, 40, 16});
+    makeEditBox(arrows, "编辑框_左箭头", QString::fromLatin1(kDefaultLeftArrowAddress), {54, 11, 201, 21}, Align::Left);
+    label(arrows, "标签15", "右箭头:", {287, 13, 40, 16});
+    makeEditBox(arrows, "编辑框_右箭头", QString::fromLatin1(kDefaultRightArrowAddress), {329, 11, 198, 21}, Align::Left);
+    label(arrows, "标签14", "箭头距离:", {544, 13, 57, 16});
+    makeEditBox(arrows, "编辑框_箭头距离", QStringLiteral("1000"), {601, 11, 41, 21}, Align::Centre);
+
+    // Navigation style: two pages; their controls are placed relative to the tab control
+    // once it has laid out its pages (placeTabPageControls).
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("高级选择夹1"));
+    tabs_->setGeometry(-1, 326, 260, 86);
+    tabs_->tabBar()->setFont(font);
+    auto* cards = new QWidget;
+    cards->setObjectName(QStringLiteral("控制卡样式"));
+    auto* thumbs = new QWidget;
+    thumbs->setObjectName(QStringLiteral("缩略图样式"));
+    tabs_->addTab(cards, QStringLiteral("控制卡样式"));
+    tabs_->addTab(thumbs, QStringLiteral("缩略图样式"));
+    tabs_->setCurrentIndex(0);
+
+    auto onPage = [this](QWidget* control, QRect design) {
+        control->setGeometry(design);
+        pagePlacements_.append({control, design});
+    };
+    auto pickerFor = [this, &onPage](QWidget* page, const char* name, const QColor& initial, QRect design,
+                                     QLineEdit* box) {
+        auto* picker = new ColourPicker(initial, page);
+        picker->setObjectName(QString::fromUtf8(name));
+        onPage(picker, design);
+        connect(picker, &ColourPicker::colourChanged, box,
+                [picker, box] { box->setText(QString::fromStdString(colourText(picker->colourValue()))); });
+    };
+
+    onPage(label(cards, "标签11", "默认色:", {}), {8, 34, 39, 16});
+    auto* defaultColour = makeEditBox(cards, "编辑框_默认色", QStringLiteral("#000"), {}, Align::Centre);
+    onPage(defaultColour, {83, 30, 44, 24});
+    pickerFor(cards, "颜色选择器1", Qt::black, {51, 30, 32, 24}, defaultColour);
+    onPage(label(cards, "标签3", "焦点色:", {}), {137, 34, 39, 16});
+    auto* focusColour = makeEditBox(cards, "编辑框_焦点色", QStringLiteral("#FFF"), {}, Align::Centre);
+    onPage(focusColour, {212, 30, 44, 24});
+    pickerFor(cards, "颜色选择器2", Qt::white, {180, 30, 32, 24}, focusColour);
+    onPage(label(cards, "标签12", "控制卡宽度:", {}), {8, 62, 63, 16});
+    onPage(makeEditBox(cards, "编辑框_控制宽", QStringLiteral("20"), {}, Align::Centre), {76, 58, 48, 24});
+    onPage(label(cards, "标签13", "控制卡高度:", {}), {139, 62, 70, 16});
+    onPage(makeEditBox(cards, "编辑框_控制高", QStringLiteral("5"), {}, Align::Centre), {207, 58, 48, 24});
+
+    onPage(label(thumbs, "标签17", "缩略图宽度:", {}), {11, 34, 63, 16});
+    onPage(makeEditBox(thumbs, "编辑框_缩略图宽", QStringLiteral("150"), {}, Align::Centre), {79, 30, 48, 24});
+    onPage(label(thumbs, "标签18", "边框色:", {}), {136, 35, 39, 16});
+    auto* borderColour = makeEditBox(thumbs, "编辑框_边框色", QStringLiteral("#FFF"), {}, Align::Centre);
+    onPage(borderColour, {211, 31, 44, 24});
+    pickerFor(thumbs, "颜色选择器3", Qt::white, {179, 31, 32, 24}, borderColour);
+    onPage(label(thumbs, "标签19", "边框粗细:", {}), {13, 65, 55, 16});
+    onPage(makeEditBox(thumbs, "编辑框_边框粗", QStringLiteral("1"), {}, Align::Centre), {79, 61, 44, 24});
+
+    // Sits on the tab strip, right of the two tabs, above the tab control.
+    checkBox(this, "选择框_不要样式", "不需要样式", false, {159, 327, 90, 21})->raise();
+
+    // Other settings.
+    auto* other = new QGroupBox(QStringLiteral("其他设置"), this);
+    other->setObjectName(QStringLiteral("分组框2"));
+    other->setGeometry(272, 322, 384, 90);
+    auto* horizontal = checkBox(other, "选择框_左右轮播", "左右轮播", true, {18, 23, 83, 21});
+    auto* vertical = checkBox(other, "选择框_上下轮播", "上下轮播", false, {112, 23, 83, 21});
+    // Exactly one of the pair is checked: clicking either checks it and unchecks the other.
+    connect(horizontal, &QCheckBox::clicked, this, [horizontal, vertical] {
+        horizontal->setChecked(true);
+        vertical->setChecked(false);
+    });
+    connect(vertical, &QCheckBox::clicked, this, [horizontal, vertical] {
+        vertical->setChecked(true);
+        horizontal->setChecked(false);
+    });
+    checkBox(other, "选择框_不显示箭头", "不显示箭头", false, {18, 55, 83, 21});
+    label(other, "标签10", "轮播间隔：", {111, 54, 59, 24});
+    makeEditBox(other, "编辑框_间隔时间", QStringLiteral("4"), {168, 55, 48, 22}, Align::Centre);
+    label(other, "标签9", "秒", {219, 59, 16, 16});
+    checkBox(other, "选择框_新窗口打开", "链接新窗口打开", true, {248, 59, 109, 16});
+
+    // Gaps to cut.
+    label(this, "标签8", "消除上方：", {9, 419, 64, 24});
+    auto* cutAbove = makeEditBox(this, "编辑框_消除上", QStringLiteral("0"), {65, 422, 25, 18}, Align::Centre);
+    label(this, "标签7", "px间隙", {94, 419, 36, 24});
+    label(this, "标签6", "消除下方：", {8, 445, 64, 24});
+    auto* cutBelow = makeEditBox(this, "编辑框_消除", QStringLiteral("10"), {64, 448, 25, 18}, Align::Centre);
+    label(this, "标签5", "px间隙", {93, 445, 36, 24});
+    for (QLineEdit* box : {cutAbove, cutBelow}) {
+        box->setValidator(integersOnly);
+        box->setMaxLength(4);
+    }
+
+    // Commands.
+    connect(button(this, "按钮_预览效果", "预览效果", {180, 425, 117, 43}), &QPushButton::clicked, this,
+            &MainWindow::previewClicked);
+    connect(button(this, "按钮_清空代码", "清空代码", {316, 425, 139, 43}), &QPushButton::clicked, groups_,
+            &ImageGroupList::clearAddresses);
+    connect(button(this, "按钮1", "生成并复制代码", {477, 425, 171, 43}), &QPushButton::clicked, this,
+            &MainWindow::generateClicked);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        move(available.x() + (available.width() - width()) / 2, available.y() + (available.height() - height()) / 2);
+    }
+}
+
+QLineEdit* MainWindow::editBox(const QString& objectName) const { return findChild<QLineEdit*>(objectName); }
+
+void MainWindow::placeTabPageControls()
+{
+    for (const PagePlacement& placement : pagePlacements_) {
+        const QPoint pageOrigin = placement.control->parentWidget()->mapTo(tabs_, QPoint(0, 0));
+        placement.control->setGeometry(placement.design.translated(-pageOrigin));
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    placeTabPageControls();
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        QTimer::singleShot(0, this, &MainWindow::created);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (endsProgramOnClose_) {
+        // The program ends at once, with its background tasks and the preview window.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+}
+
+CarouselSettings MainWindow::readCarouselSettings() const
+{
+    CarouselSettings settings;
+    settings.moduleWidth = boxText(*this, "编辑框_海报宽度");
+    settings.moduleHeight = boxText(*this, "编辑框_高度");
+    settings.cutAbove = boxText(*this, "编辑框_消除上");
+    settings.cutBelow = boxText(*this, "编辑框_消除");
+    settings.slideInterval = boxText(*this, "编辑框_间隔时间");
+    settings.arrowDistance = boxText(*this, "编辑框_箭头距离");
+    settings.leftArrowImage = boxText(*this, "编辑框_左箭头");
+    settings.rightArrowImage = boxText(*this, "编辑框_右箭头");
+    settings.verticalSliding = isChecked(*this, "选择框_上下轮播");
+    settings.hideArrows = isChecked(*this, "选择框_不显示箭头");
+    settings.noStyle = isChecked(*this, "选择框_不要样式");
+    settings.navigationStyle = tabs_->currentIndex() == 1 ? NavigationStyle::Thumbnail : NavigationStyle::ControlCard;
+    settings.defaultColour = boxText(*this, "编辑框_默认色");
+    settings.focusColour = boxText(*this, "编辑框_焦点色");
+    settings.cardWidth = boxText(*this, "编辑框_控制宽");
+    settings.cardHeight = boxText(*this, "编辑框_控制高");
+    settings.thumbWidth = boxText(*this, "编辑框_缩略图宽");
+    settings.borderThickness = boxText(*this, "编辑框_边框粗");
+    settings.borderColour = boxText(*this, "编辑框_边框色");
+
+    settings.groups.clear();
+    for (int index = 0; index <= groups_->addedGroupCount(); ++index) {
+        const ImageGroupList::Row row = groups_->row(index);
+        settings.groups.push_back({fromQString(row.pictureBox->text()), fromQString(row.linkBox->text())});
+    }
+    return settings;
 }
 
 }  // namespace zova

@@ -1,14 +1,41 @@
 // The main window of the editor.
 #pragma once
 
+#include "editor/carousel_settings.h"
+
+#include <QRect>
+#include <QVector>
 #include <QWidget>
 
+class QLineEdit;
+class QTabWidget;
+
 namespace zova {
+
+class ImageGroupList;
+class PictureSizeDetector;
 
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+
+    // Size of the client area; every control sits at its design position inside it.
+    static constexpr int kClientWidth = 656;
+    static constexpr int kClientHeight = 468;
+
+    // A snapshot of the settings as the window shows them now.
+    CarouselSettings readCarouselSettings() const;
+
+    // The edit box with this object name (nullptr when there is none).
+    QLineEdit* editBox(const QString& objectName) const;
+    ImageGroupList& groupList() const { return *groups_; }
+    PictureSizeDetector& pictureSizeDetector() const { return *detector_; }
+    QTabWidget* tabs() const { return tabs_; }
+
+    // Closing the window ends the process with exit code 0 (on by default). Tests that
+    // close windows turn it off.
+    void setEndsProgramOnClose(bool on) { endsProgramOnClose_ = on; }
 
 signals:
     // The window has been created and shown for the first time (start the workers).
@@ -16,6 +43,24 @@ signals:
     // The command buttons.
     void generateClicked();
     void previewClicked();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct PagePlacement {
+        QWidget* control;
+        QRect design;  // relative to the tab control's top-left corner
+    };
+    void placeTabPageControls();
+
+    ImageGroupList* groups_ = nullptr;
+    PictureSizeDetector* detector_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QVector<PagePlacement> pagePlacements_;
+    bool shownOnce_ = false;
+    bool endsProgramOnClose_ = true;
 };
 
 }  // namespace zova

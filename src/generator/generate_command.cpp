@@ -1,10 +1,67 @@
 #include "generator/generate_command.h"
 
 #include "editor/main_window.h"
+#include "editor/message_box.h"
+#include "generator/assembly.h"
+#include "generator/template_set.h"
+#include "http/qt_text.h"
+#include "text/datetime.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
 
 namespace zova {
 
-bool checkGenerationInputs(MainWindow&) { return false; }
-void generateAndCopy(MainWindow&) {}
+namespace {
+
+int integerOfBox(const MainWindow& window, const QString& name)
+{
+    const QLineEdit* box = window.editBox(name);
+    return box != nullptr ? integerValue(fromQString(box->text())) : 0;
+}
+
+}  // namespace
+
+bool checkGenerationInputs(MainWindow& window)
+{
+    const QLineEdit* picture = window.editBox(QStringLiteral("编辑框_图片1"));
+    const QString address = picture != nullptr ? picture->text() : QString();
+    if (address.isEmpty() || address == QStringLiteral("代码框，请把你的模块代码粘贴到这里！")) {
+        showMessage(QStringLiteral("请先填写好自己的代码再生成全屏代码！"));
+        return false;
+    }
+    // The height is only looked at once the width has passed.
+    if (integerOfBox(window, QStringLiteral("编辑框_海报宽度")) >= 991 &&
+        integerOfBox(window, QStringLiteral("编辑框_高度")) >= 11)
+        return true;
+    const bool ok = showMessage(QStringLiteral("请检查模块宽度或模块高度是否填写正确，如果模块宽度小于990px就不需要用到此功能哦！\r\n"
+                                               "点击确定返回修改，点击取消继续生成代码！"),
+                                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Critical);
+    // OK goes back to the window; Cancel or closing the box goes on with the values as they are.
+    return !ok;
+}
+
+void generateAndCopy(MainWindow& window)
+{
+    if (!checkGenerationInputs(window))
+        return;
+    const CarouselSettings settings = window.readCarouselSettings();
+    const std::shared_ptr<const TemplateSet> templates = currentTemplateSet();
+    const DateTime now = currentLocalDateTime();
+    if (templates->isEmpty()) {
+        // The template download has not finished (or has failed): copying would put an
+        // empty text on the clipboard.
+        showMessage(QStringLiteral("模板尚未加载完成，请稍后再试！"));
+        return;
+    }
+    const QString moduleText = toQString(assembleModuleText(settings, *templates, now));
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(moduleText, QClipboard::Clipboard);
+    if (clipboard->text(QClipboard::Clipboard) != moduleText)
+        return;  // the clipboard did not take it: nothing to report
+    showMessage(QStringLiteral("京东全屏模块代码生成并复制成功！请直接粘贴到您的京东店铺990自定义模块中使用！"));
+}
 
 }  // namespace zova

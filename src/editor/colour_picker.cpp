@@ -1,0 +1,51 @@
+#include "editor/colour_picker.h"
+
+#include "editor/colour_text.h"
+
+#include <QColorDialog>
+
+namespace zova {
+
+ColourPicker::ColourPicker(const QColor& initial, QWidget* parent) : QPushButton(parent), colour_(initial)
+{
+    setFocusPolicy(Qt::TabFocus);
+    showSwatch();
+    connect(this, &QPushButton::clicked, this, &ColourPicker::pick);
+}
+
+quint32 ColourPicker::colourValue() const
+{
+    return zova::colourValue(static_cast<unsigned>(colour_.red()), static_cast<unsigned>(colour_.green()),
+                             static_cast<unsigned>(colour_.blue()));
+}
+
+void ColourPicker::setColour(const QColor& colour)
+{
+    colour_ = colour;
+    showSwatch();
+}
+
+void ColourPicker::pick()
+{
+    QColorDialog dialog(colour_, window());
+    dialog.setObjectName(QStringLiteral("colourDialog"));
+    dialog.setWindowTitle(QStringLiteral("选择颜色"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QColor picked = dialog.selectedColor();
+    if (!picked.isValid())
+        return;
+    setColour(picked);
+    emit colourChanged(picked);
+}
+
+void ColourPicker::showSwatch()
+{
+    // A framed swatch with a white margin, so that white stays visible on the white window.
+    setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid #7A7A7A; "
+                                 "margin: 3px 5px; }")
+                      .arg(QString::fromStdString(colourText(colourValue()))));
+    setToolTip(QString::fromStdString(colourText(colourValue())));
+}
+
+}  // namespace zova

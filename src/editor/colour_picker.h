@@ -1,0 +1,31 @@
+// A small swatch button that shows a colour and opens the colour dialog when clicked.
+#pragma once
+
+#include <QColor>
+#include <QPushButton>
+
+namespace zova {
+
+class ColourPicker : public QPushButton {
+    Q_OBJECT
+public:
+    explicit ColourPicker(const QColor& initial, QWidget* parent = nullptr);
+
+    QColor colour() const { return colour_; }
+    // The colour as a 32-bit value, red in the lowest byte.
+    quint32 colourValue() const;
+    // Shows the colour; does not emit colourChanged.
+    void setColour(const QColor& colour);
+
+signals:
+    // The user picked a colour in the dialog.
+    void colourChanged(const QColor& colour);
+
+private:
+    void pick();
+    void showSwatch();
+
+    QColor colour_;
+};
+
+}  // namespace zova

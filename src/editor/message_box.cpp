@@ -1,0 +1,22 @@
+#include "editor/message_box.h"
+
+#include <QPushButton>
+
+namespace zova {
+
+QString messageCaption() { return QStringLiteral("zovazedador"); }
+
+bool showMessage(const QString& text, QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
+{
+    QMessageBox box(icon, messageCaption(), text, buttons);
+    box.setObjectName(QStringLiteral("messageBox"));
+    box.setTextFormat(Qt::PlainText);
+    if (buttons.testFlag(QMessageBox::Cancel))
+        box.setEscapeButton(QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    QAbstractButton* ok = box.button(QMessageBox::Ok);
+    return ok != nullptr && box.clickedButton() == ok;
+}
+
+}  // namespace zova
