@@ -1,0 +1,178 @@
+#include "preview/preview_window.h"
+
+#include "preview/preview_page.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+#include <algorithm>
+
+// How the page gets into the browser
+// ----------------------------------
+// The page is handed over whole, as the exact GBK bytes of the composed text: each
+// window registers its page with a small scheme handler and loads
+// "zova-preview://shop/page-<n>.html", which serves those bytes as
+// "text/html;charset=GBK". Nothing is fetched from anywhere, the browser decodes the
+// bytes itself (no re-encoding through UTF-16 on our side), and unlike setHtml() and
+// setContent(), which go through a data: URL, there is no 2 MB limit on the page.
+// Any other address on the scheme is what a relative link or picture of the page asks
+// for: it is redirected to the same path on the shop's real address, as it would
+// resolve on the live shop page.
+
+namespace zova {
+
+const char* const kShopAddress = "https://mall.jd.com/index-1000087391.html";
+const char* const kPreviewScheme = "zova-preview";
+
+QString previewWindowTitle()
+{
+    return QStringLiteral("【效果预览窗口】 轮播工坊官方店铺：") + QString::fromLatin1(kShopAddress);
+}
+
+namespace {
+
+const char* const kPageHost = "shop";
+
+class PreviewSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    QUrl addPage(const Text& page)
+    {
+        const QString path = QStringLiteral("/page-%1.html").arg(++serial_);
+        pages_.insert(path, QByteArray(page.bytes().data(), static_cast<qsizetype>(page.bytes().size())));
+        QUrl url;
+        url.setScheme(QString::fromLatin1(kPreviewScheme));
+        url.setHost(QString::fromLatin1(kPageHost));
+        url.setPath(path);
+        return url;
+    }
+    void removePage(const QUrl& url) { pages_.remove(url.path()); }
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        const QUrl url = job->requestUrl();
+        const auto page = pages_.constFind(url.path());
+        if (page != pages_.constEnd() && url.host() == QLatin1String(kPageHost)) {
+            if (job->requestMethod() != "GET") {
+                job->fail(QWebEngineUrlRequestJob::RequestDenied);
+                return;
+            }
+            auto* body = new QBuffer(job);
+            body->setData(*page);
+            body->open(QIODevice::ReadOnly);
+            job->reply("text/html;charset=GBK", body);
+            return;
+        }
+        QUrl relative;
+        relative.setPath(url.path());
+        relative.setQuery(url.query());
+        relative.setFragment(url.fragment());
+        job->redirect(QUrl(QString::fromLatin1(kShopAddress)).resolved(relative));
+    }
+
+private:
+    QHash<QString, QByteArray> pages_;
+    quint64 serial_ = 0;
+};
+
+PreviewSchemeHandler& schemeHandler()
+{
+    static QPointer<PreviewSchemeHandler> handler;
+    if (!handler) {
+        QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+        handler = new PreviewSchemeHandler(profile);
+        profile->installUrlSchemeHandler(kPreviewScheme, handler);
+    }
+    return *handler;
+}
+
+QPointer<PreviewWindow> openWindow;
+
+// The engine takes custom schemes only before it starts, so the scheme is registered
+// while the program loads.
+void registerAtLoad() { registerPreviewScheme(); }
+Q_CONSTRUCTOR_FUNCTION(registerAtLoad)
+
+}  // namespace
+
+void registerPreviewScheme()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    QWebEngineUrlScheme scheme(kPreviewScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // Not a secure scheme: pictures on plain http addresses must load as they do on
+    // the shop page. Local pictures (file:) are allowed for designing offline.
+    scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+PreviewWindow::PreviewWindow() : QWidget(nullptr, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(previewWindowTitle());
+    setGeometry(50, 50, 816, 545);
+
+    view_ = new QWebEngineView(this);
+    view_->setObjectName(QStringLiteral("彗星网页框1"));
+    view_->setGeometry(0, 0, 808, 512);
+    connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        if (view_->url() == pageUrl_)
+            emit pageLoaded(ok);
+    });
+}
+
+PreviewWindow::~PreviewWindow()
+{
+    if (!pageUrl_.isEmpty())
+        schemeHandler().removePage(pageUrl_);
+}
+
+void PreviewWindow::showPage(const Text& page)
+{
+    PreviewSchemeHandler& handler = schemeHandler();
+    if (!pageUrl_.isEmpty())
+        handler.removePage(pageUrl_);
+    page_ = page;
+    pageUrl_ = handler.addPage(page_);
+    view_->load(pageUrl_);
+}
+
+void PreviewWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    view_->setGeometry(0, 0, std::max(0, width() - 20), height());
+}
+
+PreviewWindow* currentPreviewWindow() { return openWindow.data(); }
+
+PreviewWindow* openPreviewWindow()
+{
+    if (PreviewWindow* window = openWindow.data()) {
+        window->showPage(previewPageText);
+        window->raise();
+        window->activateWindow();
+        return window;
+    }
+    auto* window = new PreviewWindow;
+    openWindow = window;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        window->setGeometry(screen->availableGeometry());
+    window->showPage(previewPageText);
+    window->showMaximized();
+    return window;
+}
+
+}  // namespace zova

@@ -1,0 +1,61 @@
+// The preview window: a browser view that shows one whole preview page.
+#pragma once
+
+#include "text/text.h"
+
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+class QWebEngineView;
+
+namespace zova {
+
+// The address of our own shop on the marketplace; it ends the window title, and
+// relative addresses in a previewed page resolve against it.
+extern const char* const kShopAddress;
+// "【效果预览窗口】 轮播工坊官方店铺：" followed by kShopAddress.
+QString previewWindowTitle();
+
+// The URL scheme the preview serves its pages on. It is registered with the browser
+// engine when the program is loaded, before the application object exists; calling this
+// again does nothing.
+extern const char* const kPreviewScheme;
+void registerPreviewScheme();
+
+class PreviewWindow : public QWidget {
+    Q_OBJECT
+public:
+    // A top-level window without owner, deleted when it is closed. It keeps the design
+    // size 816 x 545 at 50, 50 until it is opened with openPreviewWindow().
+    PreviewWindow();
+    ~PreviewWindow() override;
+
+    QWebEngineView* view() const { return view_; }
+
+    // Shows `page` (a whole GBK document) in the browser, replacing what it showed.
+    void showPage(const Text& page);
+    // The page shown, byte for byte, and the address it is served at.
+    const Text& page() const { return page_; }
+    QUrl pageUrl() const { return pageUrl_; }
+
+signals:
+    // The browser has finished loading the page of the latest showPage().
+    void pageLoaded(bool ok);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWebEngineView* view_ = nullptr;
+    Text page_;
+    QUrl pageUrl_;
+};
+
+// Shows previewPageText: opens a new preview window sized to the screen, or, while one
+// is open, writes the page into that window and brings it to the front.
+PreviewWindow* openPreviewWindow();
+// The open preview window, or null.
+PreviewWindow* currentPreviewWindow();
+
+}  // namespace zova
