@@ -27,6 +27,15 @@ const CodePageConverter& codePageConverter();
 std::u16string toWide(std::string_view bytes, int codePage = 65001);
 std::string fromWide(std::u16string_view wide, int codePage = 0);
 inline std::u16string toWide(const Text& text, int codePage = 65001) { return toWide(text.view(), codePage); }
+// Plain byte strings and literals would otherwise match both overloads above.
+inline std::u16string toWide(const std::string& bytes, int codePage = 65001)
+{
+    return toWide(std::string_view(bytes), codePage);
+}
+inline std::u16string toWide(const char* bytes, int codePage = 65001)
+{
+    return toWide(std::string_view(bytes ? bytes : ""), codePage);
+}
 
 // UTF-8 bytes (cut at the first zero byte) to GBK text.
 Text utf8ToLocal(std::string_view utf8);
