@@ -1,1 +1,30 @@
 #include "generator/template_download.h"
+
+#include "generator/forum_page.h"
+#include "http/charset.h"
+#include "http/http_request.h"
+
+#include <memory>
+
+namespace zova {
+
+const char* const kTemplatePagePath = "forum.php?mod=viewthread&tid=4";
+
+bool templateSetFromDownload(std::string_view utf8Page, TemplateSet& set)
+{
+    TemplateSet parsed = templateSetFromForumPage(utf8ToLocal(utf8Page));
+    if (!parsed.hasFourParts()) return false;
+    set = std::move(parsed);
+    return true;
+}
+
+bool fetchTemplateSet(const Text& serverBase)
+{
+    const std::string body = HttpRequest(serverBase + kTemplatePagePath);
+    TemplateSet set;
+    if (!templateSetFromDownload(body, set)) return false;
+    publishTemplateSet(std::make_shared<const TemplateSet>(std::move(set)));
+    return true;
+}
+
+}  // namespace zova

@@ -2,11 +2,23 @@
 // publishes it as the current set.
 #pragma once
 
+#include "generator/template_set.h"
 #include "text/text.h"
+
+#include <string_view>
 
 namespace zova {
 
-// Runs on its own worker thread; touches no widget.
-void fetchTemplateSet(const Text& serverBase);
+extern const char* const kTemplatePagePath;  // forum.php?mod=viewthread&tid=4
+
+// Reads a downloaded page (UTF-8 bytes, taken up to the first zero byte). Returns true
+// and fills `set` only when the page yields four non-empty parts.
+bool templateSetFromDownload(std::string_view utf8Page, TemplateSet& set);
+
+// Runs on its own worker thread; touches no widget. Fetches serverBase +
+// kTemplatePagePath and publishes the set it carries when the page yields four
+// non-empty parts; otherwise the current set (the bundled one) stays. Returns whether it
+// published.
+bool fetchTemplateSet(const Text& serverBase);
 
 }  // namespace zova

@@ -1,0 +1,135 @@
+#include "shell/single_instance.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+namespace zova {
+namespace {
+
+std::string lowerAscii(std::string s)
+{
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
+// The file name of a process's executable, from its /proc/<pid>/exe link. A binary that
+// was replaced or removed while running reads "name (deleted)".
+std::string executableNameOf(const std::string& procDir)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink((procDir + "/exe").c_str(), buffer, sizeof buffer - 1);
+    if (n <= 0) return {};
+    std::string path(buffer, static_cast<size_t>(n));
+    const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0) {
+        path.resize(path.size() - deleted.size());
+    }
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Field 22 of /proc/<pid>/stat: the start time in clock ticks after boot. The command
+// name (field 2) is in parentheses and may itself hold blanks and parentheses.
+std::uint64_t startTicksOf(const std::string& procDir)
+{
+    std::ifstream in(procDir + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return 0;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(line.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22; ++i) {
+        if (!(rest >> field)) return 0;
+    }
+    try {
+        return std::stoull(field);
+    } catch (...) {
+        return 0;
+    }
+}
+
+class ProcPlatform : public ProcessPlatform {
+public:
+    std::vector<ProcessEntry> userProcesses() const override
+    {
+        std::vector<ProcessEntry> result;
+        DIR* dir = ::opendir("/proc");
+        if (!dir) return result;
+        const uid_t uid = ::getuid();
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+            const std::string procDir = "/proc/" + name;
+            struct stat info {};
+            if (::stat(procDir.c_str(), &info) != 0 || info.st_uid != uid) continue;
+            ProcessEntry process;
+            process.pid = std::stol(name);
+            process.executableName = executableNameOf(procDir);
+            if (process.executableName.empty()) continue;
+            process.startTicks = startTicksOf(procDir);
+            result.push_back(std::move(process));
+        }
+        ::closedir(dir);
+        return result;
+    }
+
+    ProcessEntry ownProcess() const override
+    {
+        ProcessEntry self;
+        self.pid = ::getpid();
+        self.executableName = executableNameOf("/proc/self");
+        self.startTicks = startTicksOf("/proc/self");
+        return self;
+    }
+};
+
+}  // namespace
+
+const ProcessPlatform& processPlatform()
+{
+    static const ProcPlatform platform;
+    return platform;
+}
+
+bool sameExecutableName(const std::string& a, const std::string& b)
+{
+    return !a.empty() && lowerAscii(a) == lowerAscii(b);
+}
+
+std::optional<ProcessEntry> earlierInstance(const ProcessEntry& self, const std::vector<ProcessEntry>& processes)
+{
+    std::optional<ProcessEntry> earliest;
+    for (const ProcessEntry& other : processes) {
+        if (other.pid == self.pid || !sameExecutableName(other.executableName, self.executableName)) continue;
+        const bool earlier = other.startTicks < self.startTicks ||
+                             (other.startTicks == self.startTicks && other.pid < self.pid);
+        if (!earlier) continue;
+        if (!earliest || other.startTicks < earliest->startTicks ||
+            (other.startTicks == earliest->startTicks && other.pid < earliest->pid)) {
+            earliest = other;
+        }
+    }
+    return earliest;
+}
+
+std::optional<ProcessEntry> earlierInstance(const ProcessPlatform& platform)
+{
+    const ProcessEntry self = platform.ownProcess();
+    if (self.executableName.empty()) return std::nullopt;
+    return earlierInstance(self, platform.userProcesses());
+}
+
+std::string instanceKey(const std::string& executableName)
+{
+    return "zova-instance-" + std::to_string(::getuid()) + "-" + lowerAscii(executableName);
+}
+
+}  // namespace zova

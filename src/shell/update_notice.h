@@ -1,0 +1,34 @@
+// The update notice: reads the version notice page and decides whether to offer the
+// newer version.
+#pragma once
+
+#include "text/text.h"
+
+#include <functional>
+
+namespace zova {
+
+extern const char* const kOwnVersion;          // "1.0"
+extern const char* const kVersionPagePath;     // forum.php?mod=viewthread&tid=5
+extern const char* const kUpdateQuestion;      // the question, in GBK
+
+struct VersionNotice {
+    Text version;   // between the first "zovazedador" and the next "发布"
+    Text link;      // from the first post: between href=" and the next double quote
+    bool shouldAsk = false;  // a non-empty version that does not contain the own version
+};
+
+// Reads a notice page already converted to GBK.
+VersionNotice parseVersionPage(const Text& gbkPage);
+
+// Whether a link may be handed to the system to open: only http:// and https://
+// addresses (letter case of the scheme ignored), so a page on the server can never make
+// the program open a local file or start a program.
+bool isOpenableLink(const Text& link);
+
+// The worker's whole job: fetches serverBase + kVersionPagePath, reads it, stores the
+// link with setUpdateLink, and calls `ask` with the link when the question is due.
+// Touches no widget; `ask` must hand the question over to the user-interface thread.
+void runUpdateNotice(const Text& serverBase, const std::function<void(const Text& link)>& ask);
+
+}  // namespace zova

@@ -1,0 +1,58 @@
+#include "shell/update_notice_ui.h"
+
+#include "http/charset.h"
+#include "shell/update_notice.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <thread>
+
+namespace zova {
+namespace {
+
+QString toQString(const Text& text)
+{
+    const std::string utf8 = localToUtf8(text);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+}  // namespace
+
+void openLinkWithSystem(const Text& link)
+{
+    if (!isOpenableLink(link)) return;
+    const QUrl url(toQString(link), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return;
+    QDesktopServices::openUrl(url);
+}
+
+QMessageBox* showUpdateQuestion(const Text& link, LinkOpener opener)
+{
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), toQString(kUpdateQuestion),
+                                QMessageBox::Ok | QMessageBox::Cancel);
+    box->setObjectName(QStringLiteral("updateQuestion"));
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [box, link, opener = std::move(opener)](int) {
+        if (box->clickedButton() == box->button(QMessageBox::Ok) && isOpenableLink(link) && opener) opener(link);
+    });
+    box->show();
+    return box;
+}
+
+void postUpdateQuestion(const Text& link)
+{
+    QMetaObject::invokeMethod(qApp, [link] { showUpdateQuestion(link); }, Qt::QueuedConnection);
+}
+
+void startUpdateNoticeWorker(const Text& serverBase)
+{
+    std::thread([serverBase] { runUpdateNotice(serverBase, postUpdateQuestion); }).detach();
+}
+
+}  // namespace zova

@@ -1,0 +1,28 @@
+// The update notice on the user-interface side: the question box and opening the link.
+#pragma once
+
+#include "text/text.h"
+
+#include <functional>
+
+class QMessageBox;
+
+namespace zova {
+
+// Opens a link with the system's handler (the default for showUpdateQuestion).
+using LinkOpener = std::function<void(const Text& link)>;
+void openLinkWithSystem(const Text& link);
+
+// Shows the question "发现新版本是否需要前往更新！" with OK and Cancel, no icon, the default
+// title and no owner. The box does not block any other window; OK hands the link to
+// `opener` when it is an http:// or https:// address, anything else opens nothing.
+// Must run on the user-interface thread. Returns the box, which deletes itself when closed.
+QMessageBox* showUpdateQuestion(const Text& link, LinkOpener opener = openLinkWithSystem);
+
+// Hands the question over to the user-interface thread (callable from any thread).
+void postUpdateQuestion(const Text& link);
+
+// Starts the detached update-notice worker.
+void startUpdateNoticeWorker(const Text& serverBase);
+
+}  // namespace zova
