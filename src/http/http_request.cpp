@@ -1,1 +1,319 @@
 #include "http/http_request.h"
+
+#include "http/cookies.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace zova {
+
+namespace {
+
+const Text kDefaultUserAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
+
+// The raw header block of the final response is delivered only when it fits, with its
+// terminating zero, in a buffer of this many bytes.
+constexpr std::size_t kHeaderBufferSize = 5000;
+
+// Redirect hops followed at most; a loop of redirects ends there.
+constexpr long kMaxRedirects = 30;
+
+// A URL taken apart: whether it is secure, the authority (host and optional port,
+// lower-cased, without user information) and the request path with its query.
+struct UrlParts {
+    bool secure = false;
+    Text authority;
+    Text path;
+};
+
+bool startsWith(const Text& text, const Text& prefix) {
+    return leftPart(text, prefix.length()) == prefix;
+}
+
+// The scheme counts only at the very start of the URL: "http://" or "https://" in any
+// letter case. Anything else is a URL without a scheme, fetched over http.
+UrlParts splitUrl(const Text& url) {
+    UrlParts parts;
+    const Text lower = toLowerLatin(url);
+    int schemeLength = 0;
+    if (startsWith(lower, "https://")) {
+        parts.secure = true;
+        schemeLength = 8;
+    } else if (startsWith(lower, "http://")) {
+        schemeLength = 7;
+    }
+    const Text rest = midPart(url, schemeLength + 1, url.length());
+
+    // The authority ends at the first "/", "?" or "#".
+    int end = rest.length() + 1;
+    for (const char* stop : {"/", "?", "#"}) {
+        const int at = findText(rest, stop);
+        if (at != -1 && at < end) end = at;
+    }
+    Text authority = toLowerLatin(leftPart(rest, end - 1));
+    const int at = findTextFromEnd(authority, "@");
+    if (at != -1) authority = midPart(authority, at + 1, authority.length());
+    parts.authority = authority;
+
+    const Text tail = midPart(rest, end, rest.length());
+    if (tail.empty()) {
+        parts.path = "/";
+    } else if (startsWith(tail, "/")) {
+        parts.path = tail;
+    } else {
+        parts.path = "/" + tail;  // "?query" or "#fragment" right after the host
+    }
+    return parts;
+}
+
+int portOf(const UrlParts& parts) {
+    const int colon = findTextFromEnd(parts.authority, ":");
+    if (colon != -1) return integerValue(midPart(parts.authority, colon + 1, parts.authority.length()));
+    return parts.secure ? 443 : 80;
+}
+
+Text userAgentFor(const Text& extraHeaders) {
+    const Text marker = "User-Agent:";
+    const int at = findText(extraHeaders, marker, 1, true);
+    if (at == -1) return kDefaultUserAgent;
+    const int start = at + marker.length();
+    const int end = findText(extraHeaders, "\r\n", start);
+    const int count = (end == -1 ? extraHeaders.length() + 1 : end) - start;
+    return trimSpaces(midPart(extraHeaders, start, count));
+}
+
+bool contains(const Text& text, const Text& what) { return findText(text, what) != -1; }
+
+// The request header text: the caller's extra headers completed by the defaults.
+Text buildHeaderText(const Text& url, const Text& extraHeaders, const Text& cookies) {
+    Text headers = extraHeaders;
+    if (headers.empty()) {
+        headers = "Accept: */*";
+    } else if (!contains(headers, "Accept:")) {
+        headers += "\r\nAccept: */*";
+    }
+    if (!contains(headers, "Referer:")) headers += "\r\nReferer: " + url;
+    if (!contains(headers, "Accept-Language:")) headers += "\r\nAccept-Language: zh-cn";
+    if (!contains(headers, "Content-Type:")) headers += "\r\nContent-Type: application/x-www-form-urlencoded";
+    if (!cookies.empty()) headers += "\r\nCookie: " + cookies;
+    return headers;
+}
+
+// Bytes that may not stand in a request target as they are get percent-encoded; the
+// fragment is never sent.
+std::string requestTarget(const Text& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string target;
+    for (const char c : path.view()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '#') break;
+        if (byte <= 0x20 || byte >= 0x7F) {
+            target += '%';
+            target += hex[byte >> 4];
+            target += hex[byte & 0x0F];
+        } else {
+            target += c;
+        }
+    }
+    return target;
+}
+
+// What one call collects from the transfer.
+struct Transfer {
+    std::string body;
+    std::string block;       // header lines of the response being received
+    bool inHeaders = false;  // between a status line and its blank line
+    bool blockComplete = false;
+    bool blockTooLarge = false;
+};
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    transfer->body.append(data, size * count);
+    return size * count;
+}
+
+// Called for every header line of every response (redirect hops, interim 1xx
+// responses, trailers). A status line starts a new block, so only the final
+// response's block remains. Lines are stored ended by CR LF, and the block keeps the
+// blank line that ends it.
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    if (line.substr(0, 5) == "HTTP/") {
+        transfer->block.clear();
+        transfer->inHeaders = true;
+        transfer->blockComplete = false;
+        transfer->blockTooLarge = false;
+    }
+    if (!transfer->inHeaders) return size * count;  // trailers after the body
+
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (transfer->block.size() + line.size() + 2 >= kHeaderBufferSize) {
+        transfer->blockTooLarge = true;
+    } else if (!transfer->blockTooLarge) {
+        transfer->block.append(line);
+        transfer->block.append("\r\n");
+    }
+    if (line.empty()) {
+        transfer->inHeaders = false;
+        transfer->blockComplete = true;
+    }
+    return size * count;
+}
+
+Text receivedCookiesOf(const Text& responseHeaders) {
+    Text received;
+    for (const Text& line : splitText(responseHeaders, "\r\n")) {
+        if (!contains(line, "Set-Cookie")) continue;
+        // Only the first name=value pair of a line counts; its attributes are dropped.
+        // The line is never split at commas: an expiry date holds one.
+        const Text item = contains(line, ";")
+                              ? trimSpaces(textBetween(line, "Set-Cookie:", ";"))
+                              : trimSpaces(replaceText(line, "Set-Cookie:", "", 1, std::nullopt, false));
+        if (item.empty()) continue;
+        if (!received.empty()) received += "; ";
+        received += item;
+    }
+    return received;
+}
+
+struct EasyHandle {
+    CURL* curl = curl_easy_init();
+    curl_slist* headers = nullptr;
+    ~EasyHandle() {
+        if (curl) curl_easy_cleanup(curl);
+        curl_slist_free_all(headers);
+    }
+};
+
+}  // namespace
+
+void httpGlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string HttpRequest(const Text& url) {
+    HttpOptions options;
+    return HttpRequest(url, options);
+}
+
+std::string HttpRequest(const Text& url, HttpOptions& options) {
+    httpGlobalInit();
+
+    const int method = (options.method < 0 || options.method > 2) ? 0 : options.method;
+    const UrlParts parts = splitUrl(url);
+    const int port = portOf(parts);
+    const int colon = findText(parts.authority, ":");
+    const Text host = colon == -1 ? parts.authority : leftPart(parts.authority, colon - 1);
+    if (host.empty() || port < 1 || port > 65535) return {};
+
+    const std::string address = std::string(parts.secure ? "https://" : "http://") + host.bytes() + ":" +
+                                std::to_string(port) + requestTarget(parts.path);
+    {
+        // A host that cannot stand in an address can never be connected to.
+        CURLU* check = curl_url();
+        const bool valid = check && curl_url_set(check, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK;
+        curl_url_cleanup(check);
+        if (!valid) return {};
+    }
+
+    EasyHandle handle;
+    if (!handle.curl) return {};
+    CURL* curl = handle.curl;
+
+    const Text cookiesToSend = options.cookies ? *options.cookies : Text();
+    const Text headerText = buildHeaderText(url, options.extraHeaders, cookiesToSend);
+    for (const Text& line : splitText(headerText, "\r\n")) {
+        if (!line.empty()) handle.headers = curl_slist_append(handle.headers, line.c_str());
+    }
+    // Entries without a value are never sent; they keep libcurl from adding its own
+    // line of that name, so the server gets the header text as built and nothing else
+    // besides Host, User-Agent and, with a body, Content-Length.
+    for (const char* suppressed : {"Accept:", "Expect:", "Content-Type:", "Proxy-Connection:"}) {
+        handle.headers = curl_slist_append(handle.headers, suppressed);
+    }
+
+    const Text userAgent = userAgentFor(options.extraHeaders);
+    const std::string proxy = options.proxy.empty() ? std::string() : "http://" + options.proxy.bytes();
+    std::string body;
+    if (method == 1) body = options.postBytes.empty() ? options.postText.bytes() : options.postBytes;
+
+    Transfer transfer;
+    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, handle.headers);
+    // An empty proxy also keeps libcurl from taking one from the environment.
+    curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, options.noRedirect ? 0L : 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options.stallTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.testCaFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options.testCaFile.c_str());
+    // Without supplied cookies, a cookie engine that lives as long as this handle, so a
+    // cookie set on a redirect hop reaches the next hop and no later call.
+    if (!options.cookies) curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+
+    switch (method) {
+    case 1:
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+        break;
+    case 2:
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        break;
+    default:
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        break;
+    }
+
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+
+    // A failed exchange keeps whatever body arrived before the failure.
+    curl_easy_perform(curl);
+
+    Text responseHeaders;
+    if (transfer.blockComplete && !transfer.blockTooLarge) {
+        responseHeaders = replaceText(Text(transfer.block), "Set-Cookie", "Set-Cookie", 1, std::nullopt, false);
+    }
+    options.responseHeaders = responseHeaders;
+    options.receivedCookies = receivedCookiesOf(responseHeaders);
+    if (options.cookies) mergeCookies(*options.cookies, options.receivedCookies);
+    return std::move(transfer.body);
+}
+
+Text hostOfUrl(const Text& url, bool keepPort) {
+    const Text authority = splitUrl(url).authority;
+    if (keepPort) return authority;
+    const int colon = findText(authority, ":");
+    return colon == -1 ? authority : leftPart(authority, colon - 1);
+}
+
+int portOfUrl(const Text& url) { return portOf(splitUrl(url)); }
+
+Text pathOfUrl(const Text& url) { return splitUrl(url).path; }
+
+Text headerValueAfterColon(const Text& line) {
+    const int colon = findText(line, ":");
+    if (colon == -1) return {};
+    return trimSpaces(midPart(line, colon + 1, line.length()));
+}
+
+}  // namespace zova
