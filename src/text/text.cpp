@@ -73,6 +73,21 @@ bool endsWithDanglingLead(std::string_view s)
     return false;
 }
 
+bool hasLatinLetter(std::string_view s)
+{
+    const size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (isLeadByte(c) && i + 1 < n) {
+            i += 2;
+            continue;
+        }
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+        ++i;
+    }
+    return false;
+}
+
 std::vector<size_t> failureTable(std::string_view pat)
 {
     std::vector<size_t> fail(pat.size(), 0);
@@ -96,7 +111,8 @@ public:
     Finder(std::string_view text, std::string_view what, bool ignoreCase)
         : cursor_(text), dangling_(endsWithDanglingLead(what))
     {
-        if (ignoreCase) {
+        // Folding only matters when the search text has a single-byte letter of its own.
+        if (ignoreCase && hasLatinLetter(what)) {
             foldedText_ = foldLatin(text);
             foldedWhat_ = foldLatin(what);
             hay_ = foldedText_;
