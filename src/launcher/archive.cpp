@@ -1,0 +1,275 @@
+#include "launcher/archive.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace zova::launcher {
+
+const char* statusMessage(Status status)
+{
+    switch (status) {
+    case Status::Ok: return "";
+    case Status::CantOpenFile: return "Can't open file!";
+    case Status::ReadTrailerFailed: return "Failed to read data from the file!";
+    case Status::InvalidData: return "Invalid data in the file!";
+    case Status::ReadArchiveFailed: return "Failed to read file or invalid data in file!";
+    case Status::NoTempDirectory: return "Can't retrieve the temporary directory!";
+    case Status::OutOfMemory: return "Insufficient memory!";
+    case Status::DecompressFailed: return "Failed to decompress data!";
+    case Status::NoKernel: return "Not found the kernel library!";
+    case Status::LoadKernelFailed: return "Failed to load kernel library!";
+    case Status::KernelInvalid: return "The kernel library is invalid!";
+    case Status::KernelInterfaceInvalid: return "The interface of kernel library is invalid!";
+    }
+    return "";
+}
+
+std::uint32_t readLE32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+void writeLE32(std::uint8_t* p, std::uint32_t v)
+{
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+    p[2] = std::uint8_t(v >> 16);
+    p[3] = std::uint8_t(v >> 24);
+}
+
+Buffer::Buffer(Buffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0))
+{
+}
+
+Buffer& Buffer::operator=(Buffer&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+Buffer::~Buffer() { release(); }
+
+bool Buffer::reserve(std::size_t n)
+{
+    release();
+    data_ = static_cast<std::uint8_t*>(std::malloc(n == 0 ? 1 : n));
+    if (!data_)
+        return false;
+    size_ = n;
+    return true;
+}
+
+void Buffer::release()
+{
+    std::free(data_);
+    data_ = nullptr;
+    size_ = 0;
+}
+
+Status checkTrailer(std::uint64_t fileSize, const std::uint8_t trailer[kTrailerSize],
+                    std::uint32_t& archiveLength)
+{
+    if (fileSize < kTrailerSize || fileSize - kTrailerSize < kMinTrailerPosition)
+        return Status::InvalidData;
+    const std::uint64_t position = fileSize - kTrailerSize;
+    const auto length = static_cast<std::int32_t>(readLE32(trailer));
+    if (readLE32(trailer + 4) != kTrailerMagic || length < 4 || std::uint64_t(length) >= position)
+        return Status::InvalidData;
+    archiveLength = static_cast<std::uint32_t>(length);
+    return Status::Ok;
+}
+
+Status checkArchiveMagic(const std::uint8_t* archive, std::size_t length)
+{
+    if (length < 4 || readLE32(archive) != kArchiveMagic)
+        return Status::ReadArchiveFailed;
+    return Status::Ok;
+}
+
+void unscramble(std::uint8_t* archive, std::size_t length)
+{
+    if (length <= kArchiveHeaderSize)
+        return;
+    const std::uint8_t* key = archive + 8;
+    std::uint8_t k[4] = {key[0], key[1], key[2], key[3]};
+    std::uint8_t* region = archive + kArchiveHeaderSize;
+    const std::size_t n = length - kArchiveHeaderSize;
+    for (std::size_t i = 0; i < n; ++i)
+        region[i] ^= k[(i + 1) & 3];
+}
+
+bool isPlainName(const std::string& name)
+{
+    if (name.empty() || name.size() > kMaxNameLength || name == "." || name == "..")
+        return false;
+    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+Status folderName(const std::uint8_t* archive, std::size_t length, std::string& name,
+                  std::size_t& storedLength)
+{
+    if (length <= kArchiveHeaderSize)
+        return Status::InvalidData;
+    const auto* start = archive + kArchiveHeaderSize;
+    const auto* nul = static_cast<const std::uint8_t*>(std::memchr(start, 0, length - kArchiveHeaderSize));
+    if (!nul)
+        return Status::InvalidData;
+    storedLength = std::size_t(nul - start);
+    if (storedLength == 0) {
+        char text[16];
+        std::snprintf(text, sizeof text, "R_N%X", unsigned(readLE32(archive + 4)));
+        name = text;
+        return Status::Ok;
+    }
+    name.assign(reinterpret_cast<const char*>(start), storedLength);
+    return isPlainName(name) ? Status::Ok : Status::InvalidData;
+}
+
+Status inflatePayload(const std::uint8_t* archive, std::size_t length, std::size_t storedNameLength,
+                      Buffer& payload, std::size_t maxUnpacked)
+{
+    // Header (12), name and NUL (n + 1), inner magic and U (8); the stream may be empty
+    // here (with no name that is L - 20 > 0) and then fails to inflate.
+    const std::size_t streamOffset = kArchiveHeaderSize + storedNameLength + 1 + 8;
+    if (length < streamOffset)
+        return Status::InvalidData;
+    const std::uint8_t* inner = archive + kArchiveHeaderSize + storedNameLength + 1;
+    const auto unpacked = static_cast<std::int32_t>(readLE32(inner + 4));
+    if (readLE32(inner) != kInnerMagic || unpacked <= 0)
+        return Status::InvalidData;
+    if (std::size_t(unpacked) > maxUnpacked || !payload.reserve(std::size_t(unpacked)))
+        return Status::OutOfMemory;
+
+    uLongf produced = uLongf(unpacked);
+    uLong consumed = uLong(length - streamOffset);
+    // uncompress2 reports Z_OK only for a complete stream whose Adler-32 matched and whose
+    // output fitted; a stream that wants more room gives Z_BUF_ERROR.
+    const int rc = uncompress2(payload.data(), &produced, archive + streamOffset, &consumed);
+    if (rc != Z_OK) {
+        payload.release();
+        return Status::DecompressFailed;
+    }
+    payload.setSize(produced);
+    return Status::Ok;
+}
+
+bool isKernelName(const std::string& name)
+{
+    if (name.size() != 9)
+        return false;
+    std::string lower = name;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return lower == "krnln.fnr" || lower == "krnln.fne";
+}
+
+Status walkEntries(const std::uint8_t* payload, std::size_t length, std::vector<Entry>& entries,
+                   int& kernelIndex)
+{
+    entries.clear();
+    kernelIndex = -1;
+    std::size_t pos = 0;
+    while (pos < length) {
+        const auto* nul = static_cast<const std::uint8_t*>(std::memchr(payload + pos, 0, length - pos));
+        if (!nul)
+            return Status::InvalidData;
+        Entry entry;
+        entry.name.assign(reinterpret_cast<const char*>(payload + pos), std::size_t(nul - (payload + pos)));
+        if (!isPlainName(entry.name))
+            return Status::InvalidData;
+        pos = std::size_t(nul - payload) + 1;
+        if (length - pos < 4)
+            return Status::InvalidData;
+        entry.size = readLE32(payload + pos);
+        pos += 4;
+        if (entry.size > length - pos)
+            return Status::InvalidData;
+        entry.offset = pos;
+        pos += entry.size;
+        if (isKernelName(entry.name))
+            kernelIndex = int(entries.size());
+        entries.push_back(std::move(entry));
+    }
+    return Status::Ok;
+}
+
+Status readImage(const std::uint8_t* file, std::size_t size, Unpacked& out, std::size_t maxUnpacked)
+{
+    if (size < kTrailerSize)
+        return Status::InvalidData;
+    std::uint32_t length = 0;
+    Status status = checkTrailer(size, file + size - kTrailerSize, length);
+    if (status != Status::Ok)
+        return status;
+
+    Buffer archive;
+    if (!archive.reserve(length))
+        return Status::OutOfMemory;
+    std::memcpy(archive.data(), file + size - kTrailerSize - length, length);
+    if ((status = checkArchiveMagic(archive.data(), length)) != Status::Ok)
+        return status;
+
+    unscramble(archive.data(), length);
+    std::size_t storedLength = 0;
+    if ((status = folderName(archive.data(), length, out.folder, storedLength)) != Status::Ok)
+        return status;
+    if ((status = inflatePayload(archive.data(), length, storedLength, out.payload, maxUnpacked)) != Status::Ok)
+        return status;
+    archive.release();
+
+    if ((status = walkEntries(out.payload.data(), out.payload.size(), out.entries, out.kernelIndex)) != Status::Ok)
+        return status;
+    return out.kernelIndex < 0 ? Status::NoKernel : Status::Ok;
+}
+
+std::vector<std::uint8_t> buildArchive(const std::vector<PackInput>& files, const PackOptions& options)
+{
+    std::vector<std::uint8_t> payload;
+    for (const PackInput& file : files) {
+        payload.insert(payload.end(), file.name.begin(), file.name.end());
+        payload.push_back(0);
+        std::uint8_t size[4];
+        writeLE32(size, std::uint32_t(file.content.size()));
+        payload.insert(payload.end(), size, size + 4);
+        payload.insert(payload.end(), file.content.begin(), file.content.end());
+    }
+
+    uLongf streamLength = compressBound(uLong(payload.size()));
+    std::vector<std::uint8_t> stream(streamLength);
+    if (compress2(stream.data(), &streamLength, payload.data(), uLong(payload.size()), options.level) != Z_OK)
+        return {};
+    stream.resize(streamLength);
+
+    std::vector<std::uint8_t> out(kArchiveHeaderSize);
+    writeLE32(out.data(), kArchiveMagic);
+    writeLE32(out.data() + 4, options.folderNumber);
+    std::memcpy(out.data() + 8, options.key, 4);
+    out.insert(out.end(), options.folderName.begin(), options.folderName.end());
+    out.push_back(0);
+    std::uint8_t inner[8];
+    writeLE32(inner, kInnerMagic);
+    // An empty payload still states a size above 0, as the reader requires.
+    writeLE32(inner + 4, std::uint32_t(payload.empty() ? 1 : payload.size()));
+    out.insert(out.end(), inner, inner + 8);
+    out.insert(out.end(), stream.begin(), stream.end());
+    unscramble(out.data(), out.size());
+
+    std::uint8_t trailer[kTrailerSize];
+    writeLE32(trailer, std::uint32_t(out.size()));
+    writeLE32(trailer + 4, kTrailerMagic);
+    out.insert(out.end(), trailer, trailer + kTrailerSize);
+    return out;
+}
+
+}  // namespace zova::launcher

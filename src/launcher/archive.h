@@ -1,0 +1,151 @@
+// The runtime archive appended to the executable, read entirely in memory.
+//
+// File layout (all integers unsigned 32-bit little-endian):
+//   [executable image][archive: L bytes][L][trailer magic 0x829AB7A5]
+// Archive layout:
+//   0  archive magic 0x829AB7A5
+//   4  folder number (names the extraction folder "R_N%X" when no name is stored)
+//   8  scrambling key, four bytes
+//   12 scrambled region: folder name + NUL, inner magic 0x033E0F0D, unpacked size U,
+//      then a zlib stream whose output is the payload.
+// Payload: entries back to back up to its end, each: name + NUL, size S, S content bytes.
+//
+// Nothing here touches a file: the launcher reads the bytes and hands them over, the
+// fuzz target feeds arbitrary buffers, and the packing tool uses the writer half.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zova::launcher {
+
+inline constexpr std::uint32_t kTrailerMagic = 0x829AB7A5u;
+inline constexpr std::uint32_t kArchiveMagic = 0x829AB7A5u;
+inline constexpr std::uint32_t kInnerMagic = 0x033E0F0Du;
+// The trailer must start at least this far into the file (so a file has at least 1008 bytes).
+inline constexpr std::uint64_t kMinTrailerPosition = 1000;
+inline constexpr std::size_t kTrailerSize = 8;
+inline constexpr std::size_t kArchiveHeaderSize = 12;
+inline constexpr std::size_t kMaxNameLength = 255;
+
+// Every way start-up can end. The launcher shows statusMessage() for each failure.
+enum class Status {
+    Ok,
+    CantOpenFile,
+    ReadTrailerFailed,
+    InvalidData,
+    ReadArchiveFailed,
+    NoTempDirectory,
+    OutOfMemory,
+    DecompressFailed,
+    NoKernel,
+    LoadKernelFailed,
+    KernelInvalid,
+    KernelInterfaceInvalid,
+};
+
+// The exact message of a failure ("" for Ok).
+const char* statusMessage(Status status);
+
+std::uint32_t readLE32(const std::uint8_t* p);
+void writeLE32(std::uint8_t* p, std::uint32_t v);
+
+// A malloc'ed byte buffer: reserving may fail without touching the memory, which a
+// std::vector would zero-fill.
+class Buffer {
+public:
+    Buffer() = default;
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    Buffer(Buffer&& other) noexcept;
+    Buffer& operator=(Buffer&& other) noexcept;
+    ~Buffer();
+
+    // Reserves n bytes (n > 0); false when the memory is not available.
+    bool reserve(std::size_t n);
+    void release();
+    std::uint8_t* data() { return data_; }
+    const std::uint8_t* data() const { return data_; }
+    // Bytes in use (at most the reserved amount).
+    std::size_t size() const { return size_; }
+    void setSize(std::size_t n) { size_ = n; }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Steps 2 and 4: checks the trailer (the file's last 8 bytes) against the file size and
+// gives the archive length L. InvalidData when the file is too short, the magic is wrong,
+// or L is not within 4 <= L < fileSize - 8 (L taken as signed).
+Status checkTrailer(std::uint64_t fileSize, const std::uint8_t trailer[kTrailerSize],
+                    std::uint32_t& archiveLength);
+
+// Step 6: the archive must start with the archive magic (ReadArchiveFailed otherwise).
+Status checkArchiveMagic(const std::uint8_t* archive, std::size_t length);
+
+// Step 8: combines the region from offset 12 with the key; applying it twice restores it.
+void unscramble(std::uint8_t* archive, std::size_t length);
+
+// True for a plain file name: 1..255 bytes, not "." or "..", no '/', '\\' or NUL.
+bool isPlainName(const std::string& name);
+
+// Step 9 (after unscrambling): the extraction folder's name, the stored one or "R_N%X" of
+// the folder number; storedLength receives n. InvalidData when the stored name has no
+// terminating NUL inside the archive or is not a plain name.
+Status folderName(const std::uint8_t* archive, std::size_t length, std::string& name,
+                  std::size_t& storedLength);
+
+// Steps 10 to 12: checks the inner header and inflates the stream into a buffer of U
+// bytes. U above maxUnpacked is treated like memory that is not available. The payload's
+// size() is the number of bytes produced.
+Status inflatePayload(const std::uint8_t* archive, std::size_t length, std::size_t storedNameLength,
+                      Buffer& payload, std::size_t maxUnpacked = SIZE_MAX);
+
+struct Entry {
+    std::string name;
+    std::size_t offset = 0;  // of the content inside the payload
+    std::size_t size = 0;
+};
+
+// Step 13's walk, checked before anything is written: every entry must have a plain name
+// and fit inside the payload, and the last one must end exactly at the payload's end.
+// kernelIndex is the last entry named like the kernel library, or -1.
+Status walkEntries(const std::uint8_t* payload, std::size_t length, std::vector<Entry>& entries,
+                   int& kernelIndex);
+
+// True for "krnln.fnr" and "krnln.fne" in any letter case.
+bool isKernelName(const std::string& name);
+
+struct Unpacked {
+    std::string folder;
+    Buffer payload;
+    std::vector<Entry> entries;
+    int kernelIndex = -1;
+};
+
+// Everything above on a whole file held in memory, in the launcher's order of checks.
+// NoKernel when the walk succeeded but no entry is the kernel library.
+Status readImage(const std::uint8_t* file, std::size_t size, Unpacked& out,
+                 std::size_t maxUnpacked = SIZE_MAX);
+
+// --- Writing (the packing tool and tests) ---
+
+struct PackInput {
+    std::string name;
+    std::vector<std::uint8_t> content;
+};
+
+struct PackOptions {
+    std::string folderName;            // stored when not empty
+    std::uint32_t folderNumber = 0;
+    std::uint8_t key[4] = {0, 0, 0, 0};
+    int level = 9;                     // zlib compression level
+};
+
+// The archive and its trailer, ready to be appended to the launcher. Empty on a zlib failure.
+std::vector<std::uint8_t> buildArchive(const std::vector<PackInput>& files, const PackOptions& options);
+
+}  // namespace zova::launcher

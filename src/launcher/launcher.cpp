@@ -1,0 +1,115 @@
+#include "launcher/launcher.h"
+
+#include "launcher/archive.h"
+#include "launcher/platform.h"
+#include "launcher/program_block.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace zova::launcher {
+
+namespace {
+
+ProgramBlock programBlock = {{kProgramBlockMagic, kProgramBlockVersion}, 0, nullptr};
+
+int fail(Status status)
+{
+    platform::showError(statusMessage(status));
+    return 1;
+}
+
+struct OpenFile {
+    platform::FileHandle handle = platform::kNoFile;
+    ~OpenFile() { platform::closeFile(handle); }
+};
+
+}  // namespace
+
+int runLauncher(const std::string& ownPath, int argc, char** argv)
+{
+    // 1. Own file, shared for reading.
+    OpenFile own;
+    if (ownPath.empty() || (own.handle = platform::openForReading(ownPath)) == platform::kNoFile)
+        return fail(Status::CantOpenFile);
+
+    // 2.-4. Trailer.
+    std::uint64_t size = 0;
+    if (!platform::fileSize(own.handle, size))
+        return fail(Status::ReadTrailerFailed);
+    if (size < kTrailerSize || size - kTrailerSize < kMinTrailerPosition)
+        return fail(Status::InvalidData);
+    std::uint8_t trailer[kTrailerSize];
+    if (!platform::readAt(own.handle, size - kTrailerSize, trailer, kTrailerSize))
+        return fail(Status::ReadTrailerFailed);
+    std::uint32_t length = 0;
+    if (Status status = checkTrailer(size, trailer, length); status != Status::Ok)
+        return fail(status);
+
+    // 5.-6. The archive, in one read.
+    Buffer archive;
+    if (!archive.reserve(length))
+        return fail(Status::OutOfMemory);
+    if (!platform::readAt(own.handle, size - kTrailerSize - length, archive.data(), length))
+        return fail(Status::ReadArchiveFailed);
+    platform::closeFile(own.handle);
+    own.handle = platform::kNoFile;
+    if (Status status = checkArchiveMagic(archive.data(), length); status != Status::Ok)
+        return fail(status);
+
+    // 7. Where the extraction folder goes.
+    std::string tempDir;
+    if (!platform::temporaryDirectory(tempDir))
+        return fail(Status::NoTempDirectory);
+
+    // 8.-9. Unscramble, then make (or take) the private extraction folder.
+    unscramble(archive.data(), length);
+    std::string name;
+    std::size_t storedLength = 0;
+    if (Status status = folderName(archive.data(), length, name, storedLength); status != Status::Ok)
+        return fail(status);
+    OpenFile folder;
+    std::string folderPath;
+    if (!platform::openPrivateFolder(tempDir, name, folder.handle, folderPath))
+        return fail(Status::NoTempDirectory);
+
+    // 10.-12. Inner header and inflation.
+    Buffer payload;
+    if (Status status = inflatePayload(archive.data(), length, storedLength, payload); status != Status::Ok)
+        return fail(status);
+    archive.release();
+
+    // 13. Check every entry, then write them all.
+    std::vector<Entry> entries;
+    int kernel = -1;
+    if (Status status = walkEntries(payload.data(), payload.size(), entries, kernel); status != Status::Ok)
+        return fail(status);
+    for (const Entry& entry : entries) {
+        // A file that cannot be replaced is skipped: the copy already there is used.
+        platform::writeFileReplacing(folder.handle, entry.name, payload.data() + entry.offset, entry.size);
+    }
+
+    // 14.-17. Kernel library and its entry routine.
+    if (kernel < 0)
+        return fail(Status::NoKernel);
+    void* library = platform::loadLibrary(folderPath + entries[std::size_t(kernel)].name);
+    if (!library)
+        return fail(Status::LoadKernelFailed);
+    auto getNewSock = reinterpret_cast<ZovaGetNewSock>(platform::findSymbol(library, "GetNewSock"));
+    if (!getNewSock)
+        return fail(Status::KernelInvalid);
+    const std::uintptr_t address = getNewSock(kInterfaceRequest);
+    if (address == 0)
+        return fail(Status::KernelInterfaceInvalid);
+
+    // 18. Hand over; the library stays loaded for the life of the process.
+    payload.release();
+    entries.clear();
+    platform::closeFile(folder.handle);
+    folder.handle = platform::kNoFile;
+    programBlock.argc = argc;
+    programBlock.argv = argv;
+    return reinterpret_cast<ZovaEntryRoutine>(address)(&programBlock);
+}
+
+}  // namespace zova::launcher

@@ -1,0 +1,14 @@
+// The launcher's start-up: unpack the runtime archive at the end of its own file, load the
+// kernel library from the extraction folder and hand it the program block.
+#pragma once
+
+#include <string>
+
+namespace zova::launcher {
+
+// Runs start-up on the file at ownPath (normally the running executable). On failure shows
+// the step's message and returns 1; otherwise returns what the kernel's entry routine
+// returned when the program ended.
+int runLauncher(const std::string& ownPath, int argc, char** argv);
+
+}  // namespace zova::launcher

@@ -1,0 +1,701 @@
+// The launcher run as a separate process on images made of the bare launcher with an
+// archive appended: archives written here byte by byte (independently of the packing
+// code) and archives made by zova-pack. Each run gets a fresh temporary directory, and
+// the test compares everything that exists in it afterwards.
+#include "launcher/program_block.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+const std::string kLauncher = ZOVA_LAUNCHER;
+const std::string kProbe = ZOVA_LAUNCHER_PROBE;
+const std::string kPack = ZOVA_PACK;
+const std::string kKernelOk = TEST_KERNEL_OK;
+const std::string kKernelRefuse = TEST_KERNEL_REFUSE;
+const std::string kKernelNoExport = TEST_KERNEL_NO_EXPORT;
+
+Bytes readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string readText(const std::string& path)
+{
+    const Bytes b = readBytes(path);
+    return std::string(b.begin(), b.end());
+}
+
+void writeBytes(const std::string& path, const Bytes& bytes, mode_t mode = 0644)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    close(fd);
+    chmod(path.c_str(), mode);
+}
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+void put32(Bytes& out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+// --- An independent writer of the format ---
+
+struct PayloadBuilder {
+    Bytes bytes;
+    PayloadBuilder& entry(const std::string& name, const Bytes& content)
+    {
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.push_back(0);
+        put32(bytes, std::uint32_t(content.size()));
+        bytes.insert(bytes.end(), content.begin(), content.end());
+        return *this;
+    }
+    PayloadBuilder& raw(const Bytes& more)
+    {
+        bytes.insert(bytes.end(), more.begin(), more.end());
+        return *this;
+    }
+};
+
+struct HandArchive {
+    std::uint32_t archiveMagic = 0x829AB7A5u;
+    std::uint32_t folderNumber = 0x1A2B;
+    std::uint8_t key[4] = {0x3C, 0xA5, 0x5A, 0xC3};
+    std::string folderName;
+    bool omitFolderNul = false;       // the scrambled region then holds no NUL at all
+    std::uint32_t innerMagic = 0x033E0F0Du;
+    std::optional<std::uint32_t> unpackedSize;  // default: the payload's size
+    Bytes payload;
+    int streamCut = 0;                 // bytes dropped from the end of the zlib stream
+    bool breakAdler = false;
+    std::uint32_t trailerMagic = 0x829AB7A5u;
+    std::optional<std::uint32_t> trailerLength;  // default: the archive's length
+    std::optional<Bytes> regionOverride;         // the whole unscrambled region, as given
+
+    Bytes region() const
+    {
+        if (regionOverride)
+            return *regionOverride;
+        Bytes r(folderName.begin(), folderName.end());
+        if (!omitFolderNul)
+            r.push_back(0);
+        put32(r, innerMagic);
+        put32(r, unpackedSize.value_or(std::uint32_t(payload.size())));
+        uLongf n = compressBound(uLong(payload.size()));
+        Bytes stream(n);
+        compress2(stream.data(), &n, payload.data(), uLong(payload.size()), 6);
+        stream.resize(n - std::size_t(streamCut));
+        if (breakAdler)
+            stream.back() ^= 0x01;
+        r.insert(r.end(), stream.begin(), stream.end());
+        return r;
+    }
+
+    // The archive followed by the trailer.
+    Bytes tail() const
+    {
+        Bytes out;
+        put32(out, archiveMagic);
+        put32(out, folderNumber);
+        out.insert(out.end(), key, key + 4);
+        Bytes r = region();
+        for (std::size_t k = 0; k < r.size(); ++k)
+            r[k] ^= key[(k + 1) % 4];
+        out.insert(out.end(), r.begin(), r.end());
+        const std::uint32_t length = trailerLength.value_or(std::uint32_t(out.size()));
+        put32(out, length);
+        put32(out, trailerMagic);
+        return out;
+    }
+};
+
+Bytes launcherWith(const Bytes& tail)
+{
+    Bytes image = readBytes(kLauncher);
+    image.insert(image.end(), tail.begin(), tail.end());
+    return image;
+}
+
+// --- Running ---
+
+struct Result {
+    int exitCode = -1;
+    std::string err;
+};
+
+std::vector<std::string> baseEnvironment()
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "XDG_RUNTIME_DIR" || name == "TMPDIR" ||
+            name == "ZOVA_TEST_KERNEL_RECORD")
+            continue;
+        env.push_back(entry);
+    }
+    return env;
+}
+
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int errFd)
+{
+    std::vector<char*> argv, envp;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (errFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+Result run(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        return {};
+    const pid_t pid = spawn(args, env, pipeFds[1]);
+    close(pipeFds[1]);
+    Result result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        result.err.append(buffer, std::size_t(n));
+    close(pipeFds[0]);
+    if (pid > 0)
+        result.exitCode = waitFor(pid);
+    return result;
+}
+
+// A scratch area: `base` is the temporary directory the launcher sees, `side` holds the
+// images, the kernel record and anything the launcher must not touch.
+class LauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zova-launcher-test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        base = root + "/base";
+        side = root + "/side";
+        fs::create_directory(base);
+        fs::create_directory(side);
+        chmod(base.c_str(), 0700);
+        record = side + "/record.txt";
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    std::vector<std::string> environment(bool withRuntimeDir = true) const
+    {
+        std::vector<std::string> env = baseEnvironment();
+        if (withRuntimeDir)
+            env.push_back("XDG_RUNTIME_DIR=" + base);
+        env.push_back("ZOVA_TEST_KERNEL_RECORD=" + record);
+        return env;
+    }
+
+    std::string writeImage(const Bytes& image, const std::string& name = "image")
+    {
+        const std::string path = side + "/" + name;
+        writeBytes(path, image, 0755);
+        return path;
+    }
+
+    // Everything under base: "dir/" for folders, "dir/file" for files, "name@" for links.
+    std::set<std::string> listing() const
+    {
+        std::set<std::string> out;
+        for (auto it = fs::recursive_directory_iterator(base); it != fs::recursive_directory_iterator(); ++it) {
+            std::string rel = fs::relative(it->path(), base).string();
+            if (it->is_symlink())
+                rel += "@";
+            else if (it->is_directory())
+                rel += "/";
+            out.insert(rel);
+        }
+        return out;
+    }
+
+    std::vector<std::string> recordLines() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(readText(record));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    std::string root, base, side, record;
+};
+
+std::string entryLine(int argc, const std::string& library)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "entry %08X %u %d %s", zova::launcher::kProgramBlockMagic,
+                  zova::launcher::kProgramBlockVersion, argc, library.c_str());
+    return text;
+}
+
+// --- The table ---
+
+struct Case {
+    std::string name;
+    // Makes the file to start; `pack` runs zova-pack with the given arguments.
+    std::function<Bytes(const std::function<Bytes(std::vector<std::string>)>& pack)> file;
+    std::string message;                 // "" when the kernel's entry routine must run
+    std::set<std::string> expectedFiles;  // everything under the temporary directory afterwards
+    std::string loaded;                  // the kernel file name GetNewSock was called in, or ""
+    bool viaProbe = false;               // not an executable: start-up runs on it via the probe
+};
+
+Bytes kernel() { return readBytes(kKernelOk); }
+
+Bytes image(const HandArchive& archive) { return launcherWith(archive.tail()); }
+
+HandArchive withPayload(const Bytes& payload)
+{
+    HandArchive a;
+    a.payload = payload;
+    return a;
+}
+
+std::vector<Case> cases()
+{
+    const std::string kInvalid = "Invalid data in the file!";
+    const std::string kReadArchive = "Failed to read file or invalid data in file!";
+    const std::string kDecompress = "Failed to decompress data!";
+    const std::string kNoKernel = "Not found the kernel library!";
+    const Bytes goodPayload = PayloadBuilder().entry("krnln.fnr", kernel()).bytes;
+    const Bytes good = image(withPayload(goodPayload));
+    const std::size_t goodTail = withPayload(goodPayload).tail().size();
+    const std::set<std::string> folderOnly = {"R_N1A2B/"};
+    const std::set<std::string> nothing = {};
+    std::vector<Case> t;
+
+    auto hand = [](HandArchive a) { return [a](auto&) { return image(a); }; };
+    auto edit = [](HandArchive a, std::function<void(HandArchive&)> change) {
+        change(a);
+        return a;
+    };
+    const HandArchive base = withPayload(goodPayload);
+
+    // Trailer and file length.
+    t.push_back({"file of 1007 bytes", [](auto&) {
+                     Bytes f(999, 0x90);
+                     put32(f, 4);
+                     put32(f, 0x829AB7A5u);
+                     return f;
+                 }, kInvalid, nothing, "", true});
+    t.push_back({"file of 1008 bytes passes the length check", [](auto&) {
+                     Bytes f(996, 0x90);
+                     put32(f, 0xDEADBEEF);  // a 4-byte archive with the wrong magic
+                     put32(f, 4);
+                     put32(f, 0x829AB7A5u);
+                     return f;
+                 }, kReadArchive, nothing, "", true});
+    t.push_back({"wrong trailer magic", hand(edit(base, [](auto& a) { a.trailerMagic = 0x829AB7A4u; })),
+                 kInvalid, nothing, ""});
+    t.push_back({"L equal to file size - 8", [good](auto&) {
+                     Bytes f = good;
+                     const std::uint32_t p = std::uint32_t(f.size() - 8);
+                     for (int i = 0; i < 4; ++i)
+                         f[f.size() - 8 + std::size_t(i)] = std::uint8_t(p >> (8 * i));
+                     return f;
+                 }, kInvalid, nothing, ""});
+    t.push_back({"L above file size", hand(edit(base, [](auto& a) { a.trailerLength = 0x7FFFFFF0u; })),
+                 kInvalid, nothing, ""});
+    t.push_back({"L below 4", hand(edit(base, [](auto& a) { a.trailerLength = 3; })), kInvalid, nothing, ""});
+    t.push_back({"L negative as a signed value", hand(edit(base, [](auto& a) { a.trailerLength = 0x80000010u; })),
+                 kInvalid, nothing, ""});
+    t.push_back({"L shorter than the archive: its start is not the magic",
+                 hand(edit(base, [goodTail](auto& a) { a.trailerLength = std::uint32_t(goodTail - 8 - 1); })),
+                 kReadArchive, nothing, ""});
+    t.push_back({"wrong archive magic", hand(edit(base, [](auto& a) { a.archiveMagic = 0x829AB7A6u; })),
+                 kReadArchive, nothing, ""});
+
+    // Folder.
+    t.push_back({"empty folder name: R_N and the number in hex", hand(base), "",
+                 {"R_N1A2B/", "R_N1A2B/krnln.fnr"}, "krnln.fnr"});
+    t.push_back({"stored folder name", hand(edit(base, [](auto& a) { a.folderName = "zz-runtime"; })), "",
+                 {"zz-runtime/", "zz-runtime/krnln.fnr"}, "krnln.fnr"});
+    t.push_back({"folder number 0", hand(edit(base, [](auto& a) { a.folderNumber = 0; })), "",
+                 {"R_N0/", "R_N0/krnln.fnr"}, "krnln.fnr"});
+    for (const std::string& bad : std::vector<std::string>{"..", ".", "../escape", "a/b", "a\\b", std::string(256, 'f')})
+        t.push_back({"folder name '" + bad.substr(0, 12) + "'", hand(edit(base, [bad](auto& a) { a.folderName = bad; })),
+                     kInvalid, nothing, ""});
+    t.push_back({"folder name without its NUL", hand(edit(base, [](auto& a) {
+                     a.regionOverride = Bytes(40, 'n');
+                 })), kInvalid, nothing, ""});
+
+    // Inner header.
+    t.push_back({"L of 20: no room for U", hand(edit(base, [](auto& a) {
+                     Bytes r{0};
+                     put32(r, 0x033E0F0Du);
+                     r.insert(r.end(), {1, 0, 0});
+                     a.regionOverride = r;
+                 })), kInvalid, folderOnly, ""});
+    t.push_back({"L of 21: empty stream", hand(edit(base, [](auto& a) {
+                     Bytes r{0};
+                     put32(r, 0x033E0F0Du);
+                     put32(r, 10);
+                     a.regionOverride = r;
+                 })), kDecompress, folderOnly, ""});
+    t.push_back({"wrong inner magic", hand(edit(base, [](auto& a) { a.innerMagic = 0x033E0F0Cu; })), kInvalid,
+                 folderOnly, ""});
+    t.push_back({"unpacked size 0", hand(edit(base, [](auto& a) { a.unpackedSize = 0; })), kInvalid, folderOnly, ""});
+    t.push_back({"unpacked size negative", hand(edit(base, [](auto& a) { a.unpackedSize = 0xFFFFFFF0u; })), kInvalid,
+                 folderOnly, ""});
+
+    // Inflation: nothing is written.
+    const std::uint32_t goodSize = std::uint32_t(goodPayload.size());
+    t.push_back({"stream larger than U", hand(edit(base, [goodSize](auto& a) { a.unpackedSize = goodSize - 1; })),
+                 kDecompress, folderOnly, ""});
+    t.push_back({"wrong Adler-32", hand(edit(base, [](auto& a) { a.breakAdler = true; })), kDecompress, folderOnly, ""});
+    t.push_back({"stream cut short", hand(edit(base, [](auto& a) { a.streamCut = 6; })), kDecompress, folderOnly, ""});
+    t.push_back({"U larger than the stream's output", hand(edit(base, [goodSize](auto& a) { a.unpackedSize = goodSize + 100; })),
+                 "", {"R_N1A2B/", "R_N1A2B/krnln.fnr"}, "krnln.fnr"});
+
+    // Entries and the kernel library.
+    t.push_back({"KRNLN.FNR is the kernel", hand(withPayload(PayloadBuilder().entry("KRNLN.FNR", kernel()).bytes)), "",
+                 {"R_N1A2B/", "R_N1A2B/KRNLN.FNR"}, "KRNLN.FNR"});
+    t.push_back({"fnr then fne: the later is loaded",
+                 hand(withPayload(PayloadBuilder().entry("krnln.fnr", kernel()).entry("krnln.fne", kernel()).bytes)), "",
+                 {"R_N1A2B/", "R_N1A2B/krnln.fnr", "R_N1A2B/krnln.fne"}, "krnln.fne"});
+    t.push_back({"Krnln.Fne then krnln.fnr: the later is loaded",
+                 hand(withPayload(PayloadBuilder().entry("Krnln.Fne", kernel()).entry("krnln.fnr", kernel()).bytes)), "",
+                 {"R_N1A2B/", "R_N1A2B/Krnln.Fne", "R_N1A2B/krnln.fnr"}, "krnln.fnr"});
+    t.push_back({"no kernel: every entry is written first",
+                 hand(withPayload(PayloadBuilder().entry("a.txt", bytesOf("alpha")).entry("krnln.dll", {}).bytes)),
+                 kNoKernel, {"R_N1A2B/", "R_N1A2B/a.txt", "R_N1A2B/krnln.dll"}, ""});
+    t.push_back({"empty payload", hand(edit(withPayload({}), [](auto& a) { a.unpackedSize = 16; })), kNoKernel,
+                 folderOnly, ""});
+    t.push_back({"name of 255 bytes is fine",
+                 hand(withPayload(PayloadBuilder().entry(std::string(255, 'n'), bytesOf("x")).entry("krnln.fnr", kernel()).bytes)),
+                 "", {"R_N1A2B/", "R_N1A2B/" + std::string(255, 'n'), "R_N1A2B/krnln.fnr"}, "krnln.fnr"});
+    for (const std::string& bad : std::vector<std::string>{"", ".", "..", "../evil", "sub/x", "a\\b", std::string(256, 'n')})
+        t.push_back({"entry name '" + bad.substr(0, 12) + "'",
+                     hand(withPayload(PayloadBuilder().entry("krnln.fnr", kernel()).entry(bad, bytesOf("evil")).bytes)),
+                     kInvalid, folderOnly, ""});
+    t.push_back({"entry size past the payload's end", hand(withPayload(PayloadBuilder()
+                     .entry("krnln.fnr", kernel()).raw(bytesOf(std::string("b.txt\0", 6))).raw({9, 0, 0, 0}).raw(bytesOf("short")).bytes)),
+                 kInvalid, folderOnly, ""});
+    t.push_back({"bytes left after the last entry", hand(withPayload(PayloadBuilder().entry("krnln.fnr", kernel()).raw({1, 2, 3}).bytes)),
+                 kInvalid, folderOnly, ""});
+    t.push_back({"name without its size at the end", hand(withPayload(PayloadBuilder().entry("krnln.fnr", kernel())
+                     .raw(bytesOf(std::string("x\0\1\0", 4))).bytes)), kInvalid, folderOnly, ""});
+    t.push_back({"kernel that refuses 1000",
+                 hand(withPayload(PayloadBuilder().entry("krnln.fnr", readBytes(kKernelRefuse)).bytes)),
+                 "The interface of kernel library is invalid!", {"R_N1A2B/", "R_N1A2B/krnln.fnr"}, "krnln.fnr"});
+    t.push_back({"kernel without GetNewSock",
+                 hand(withPayload(PayloadBuilder().entry("krnln.fnr", readBytes(kKernelNoExport)).bytes)),
+                 "The kernel library is invalid!", {"R_N1A2B/", "R_N1A2B/krnln.fnr"}, ""});
+    t.push_back({"kernel that is no library", hand(withPayload(PayloadBuilder().entry("krnln.fne", bytesOf("MZ not ELF")).bytes)),
+                 "Failed to load kernel library!", {"R_N1A2B/", "R_N1A2B/krnln.fne"}, ""});
+
+    // Archives made by the packing tool.
+    t.push_back({"zova-pack, folder number", [](const auto& pack) {
+                     return pack({"--folder-number", "0x1A2B", "krnln.fnr=" + kKernelOk});
+                 }, "", {"R_N1A2B/", "R_N1A2B/krnln.fnr"}, "krnln.fnr"});
+    t.push_back({"zova-pack, folder name, several files", [](const auto& pack) {
+                     return pack({"--folder-name", "packed", "--key", "00ff10ee", "readme.txt=" + kProbe,
+                                  "KRNLN.FNE=" + kKernelOk});
+                 }, "", {"packed/", "packed/readme.txt", "packed/KRNLN.FNE"}, "KRNLN.FNE"});
+    t.push_back({"zova-pack, no kernel", [](const auto& pack) { return pack({"--folder-name", "packed", "a=" + kProbe}); },
+                 kNoKernel, {"packed/", "packed/a"}, ""});
+    return t;
+}
+
+TEST_F(LauncherTest, StartUpTable)
+{
+    int index = 0;
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(base);
+        fs::create_directory(base);
+        chmod(base.c_str(), 0700);
+        std::remove(record.c_str());
+
+        auto pack = [&](std::vector<std::string> args) {
+            const std::string out = side + "/packed" + std::to_string(index);
+            args.insert(args.begin(), {kPack, "-o", out, kLauncher});
+            const Result r = run(args, baseEnvironment());
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            return readBytes(out);
+        };
+        const std::string path = writeImage(c.file(pack), "case" + std::to_string(index++));
+        const Result r = c.viaProbe ? run({kProbe, path}, environment()) : run({path, "one", "two"}, environment());
+
+        if (c.message.empty()) {
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.err, c.message + "\n");
+        }
+        EXPECT_EQ(listing(), c.expectedFiles);
+
+        std::vector<std::string> expectedRecord;
+        if (!c.loaded.empty()) {
+            expectedRecord.push_back("sock 1000 " + c.loaded);
+            if (c.message.empty())
+                expectedRecord.push_back(entryLine(3, c.loaded));
+        }
+        EXPECT_EQ(recordLines(), expectedRecord);
+    }
+}
+
+// The extracted file holds exactly the entry's bytes, and the folder is private.
+TEST_F(LauncherTest, ExtractsExactBytesIntoPrivateFolder)
+{
+    PayloadBuilder payload;
+    Bytes binary;
+    for (int i = 0; i < 70000; ++i)
+        binary.push_back(std::uint8_t(i * 7 + (i >> 9)));
+    payload.entry("data.bin", binary).entry("empty", {}).entry("krnln.fnr", kernel());
+    HandArchive a = withPayload(payload.bytes);
+    a.folderName = "rt";
+    const std::string path = writeImage(image(a));
+    chmod(base.c_str(), 0755);
+    ASSERT_EQ(run({path}, environment()).exitCode, 0);
+
+    EXPECT_EQ(readBytes(base + "/rt/data.bin"), binary);
+    EXPECT_EQ(fs::file_size(base + "/rt/empty"), 0u);
+    EXPECT_EQ(readBytes(base + "/rt/krnln.fnr"), kernel());
+    struct stat st {};
+    ASSERT_EQ(lstat((base + "/rt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+
+    // A second start reuses the folder and leaves nothing behind but the same files.
+    ASSERT_EQ(run({path}, environment()).exitCode, 0);
+    EXPECT_EQ(listing(), (std::set<std::string>{"rt/", "rt/data.bin", "rt/empty", "rt/krnln.fnr"}));
+}
+
+TEST_F(LauncherTest, TemporaryDirectoryChoice)
+{
+    HandArchive a = withPayload(PayloadBuilder().entry("krnln.fnr", kernel()).bytes);
+    const std::string path = writeImage(image(a));
+
+    // No XDG_RUNTIME_DIR: TMPDIR is used.
+    std::vector<std::string> env = environment(false);
+    env.push_back("TMPDIR=" + base);
+    EXPECT_EQ(run({path}, env).exitCode, 0);
+    EXPECT_TRUE(fs::exists(base + "/R_N1A2B/krnln.fnr"));
+
+    // XDG_RUNTIME_DIR wins over TMPDIR; one that does not exist is an error.
+    env = environment(false);
+    env.push_back("XDG_RUNTIME_DIR=" + root + "/missing");
+    env.push_back("TMPDIR=" + base);
+    const Result r = run({path}, env);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Can't retrieve the temporary directory!\n");
+    EXPECT_FALSE(fs::exists(root + "/missing"));
+}
+
+// A folder planted at the extraction folder's path is refused, and nothing in it or
+// behind it is touched.
+TEST_F(LauncherTest, RefusesPlantedFolders)
+{
+    HandArchive a = withPayload(PayloadBuilder().entry("krnln.fnr", kernel()).bytes);
+    a.folderName = "rt";
+    const std::string path = writeImage(image(a));
+    const std::string victim = side + "/victim";
+    const std::string folder = base + "/rt";
+
+    struct Plant {
+        const char* name;
+        std::function<void()> make;
+        bool needsRoot;
+    };
+    const Plant plants[] = {
+        {"owned by someone else", [&] {
+             fs::create_directory(folder);
+             chmod(folder.c_str(), 0700);
+             ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+         }, true},
+        {"group may enter", [&] {
+             fs::create_directory(folder);
+             chmod(folder.c_str(), 0750);
+         }, false},
+        {"others may write", [&] {
+             fs::create_directory(folder);
+             chmod(folder.c_str(), 0703);
+         }, false},
+        {"link to a private folder", [&] {
+             fs::create_directory(victim);
+             chmod(victim.c_str(), 0700);
+             fs::create_directory_symlink(victim, folder);
+         }, false},
+        {"a plain file", [&] { writeBytes(folder, bytesOf("not a folder")); }, false},
+    };
+    for (const Plant& plant : plants) {
+        SCOPED_TRACE(plant.name);
+        if (plant.needsRoot && geteuid() != 0)
+            continue;
+        fs::remove_all(base);
+        fs::remove_all(victim);
+        fs::create_directory(base);
+        plant.make();
+        const auto before = listing();
+        const Result r = run({path}, environment());
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "Can't retrieve the temporary directory!\n");
+        EXPECT_EQ(listing(), before);
+        EXPECT_FALSE(fs::exists(victim + "/krnln.fnr"));
+        EXPECT_FALSE(fs::exists(record));
+    }
+}
+
+// A link planted at an entry's path is replaced by a file; its target keeps its bytes.
+TEST_F(LauncherTest, EntryPathLinkIsNotFollowed)
+{
+    HandArchive a = withPayload(PayloadBuilder().entry("data.txt", bytesOf("from the archive")).entry("krnln.fnr", kernel()).bytes);
+    a.folderName = "rt";
+    const std::string path = writeImage(image(a));
+    const std::string victim = side + "/victim.txt";
+    writeBytes(victim, bytesOf("precious"));
+    fs::create_directory(base + "/rt");
+    chmod((base + "/rt").c_str(), 0700);
+    fs::create_symlink(victim, base + "/rt/data.txt");
+    fs::create_symlink(side + "/elsewhere.so", base + "/rt/krnln.fnr");  // dangling
+
+    ASSERT_EQ(run({path}, environment()).exitCode, 0);
+    EXPECT_EQ(readText(victim), "precious");
+    EXPECT_FALSE(fs::exists(side + "/elsewhere.so"));
+    EXPECT_FALSE(fs::is_symlink(base + "/rt/data.txt"));
+    EXPECT_EQ(readText(base + "/rt/data.txt"), "from the archive");
+    EXPECT_EQ(recordLines().size(), 2u);
+}
+
+// Files are replaced by a new file, never rewritten in place: another name for the old
+// file (as a running copy's mapping would be) keeps the old bytes.
+TEST_F(LauncherTest, ReplacesFilesInsteadOfRewritingThem)
+{
+    HandArchive a = withPayload(PayloadBuilder().entry("krnln.fnr", kernel()).bytes);
+    a.folderName = "rt";
+    const std::string path = writeImage(image(a));
+    fs::create_directory(base + "/rt");
+    chmod((base + "/rt").c_str(), 0700);
+    writeBytes(base + "/rt/krnln.fnr", bytesOf("the copy a running program has mapped"));
+    ASSERT_EQ(link((base + "/rt/krnln.fnr").c_str(), (side + "/old").c_str()), 0);
+
+    ASSERT_EQ(run({path}, environment()).exitCode, 0);
+    EXPECT_EQ(readText(side + "/old"), "the copy a running program has mapped");
+    EXPECT_EQ(readBytes(base + "/rt/krnln.fnr"), kernel());
+}
+
+// An entry whose path is taken by a folder cannot be written: it is skipped silently and
+// start-up goes on with the kernel library.
+TEST_F(LauncherTest, EntryThatCannotBeWrittenIsSkipped)
+{
+    HandArchive a = withPayload(PayloadBuilder().entry("busy", bytesOf("x")).entry("krnln.fnr", kernel()).bytes);
+    a.folderName = "rt";
+    const std::string path = writeImage(image(a));
+    fs::create_directories(base + "/rt/busy/inner");
+    chmod((base + "/rt").c_str(), 0700);
+    const Result r = run({path}, environment());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(listing(), (std::set<std::string>{"rt/", "rt/busy/", "rt/busy/inner/", "rt/krnln.fnr"}));
+}
+
+TEST_F(LauncherTest, TwentyCopiesAtOnce)
+{
+    HandArchive a = withPayload(PayloadBuilder().entry("krnln.fnr", kernel()).entry("big.dat", Bytes(3 << 20, 0x5A)).bytes);
+    const std::string path = writeImage(image(a));
+    std::vector<pid_t> pids;
+    const std::vector<std::string> env = environment();
+    for (int i = 0; i < 20; ++i)
+        pids.push_back(spawn({path, std::to_string(i)}, env, -1));
+    for (pid_t pid : pids) {
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(waitFor(pid), 0);
+    }
+    const auto lines = recordLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), entryLine(2, "krnln.fnr")), 20);
+    EXPECT_EQ(listing(), (std::set<std::string>{"R_N1A2B/", "R_N1A2B/krnln.fnr", "R_N1A2B/big.dat"}));
+    EXPECT_EQ(fs::file_size(base + "/R_N1A2B/big.dat"), std::uintmax_t(3 << 20));
+}
+
+// With a display, the message also goes to a dialog tool, as one argument.
+TEST_F(LauncherTest, MessageBoxThroughDialogTool)
+{
+    const std::string bin = side + "/bin";
+    fs::create_directory(bin);
+    const std::string args = side + "/dialog-args";
+    std::ofstream(bin + "/zenity") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\"; done > '" << args << "'\n";
+    chmod((bin + "/zenity").c_str(), 0755);
+
+    HandArchive a = withPayload(PayloadBuilder().entry("krnln.fnr", kernel()).bytes);
+    a.trailerMagic = 1;
+    const std::string path = writeImage(image(a));
+
+    std::vector<std::string> env;
+    for (const std::string& e : environment())
+        if (e.rfind("PATH=", 0) != 0)
+            env.push_back(e);
+    env.push_back("PATH=" + bin);
+    const Result silent = run({path}, env);
+    EXPECT_EQ(silent.err, "Invalid data in the file!\n");
+    EXPECT_FALSE(fs::exists(args));
+
+    env.push_back("DISPLAY=:97");
+    const Result shown = run({path}, env);
+    EXPECT_EQ(shown.exitCode, 1);
+    EXPECT_EQ(shown.err, "Invalid data in the file!\n");
+    EXPECT_EQ(readText(args), "--error|--no-markup|--title=Error|--text|Invalid data in the file!|");
+}
+
+}  // namespace
