@@ -2,7 +2,10 @@
 //
 // Code page numbers: 65001 UTF-8, 936 GBK (as Windows defines it, 0x80 is the euro
 // sign), 0 the system's ANSI code page, which is 936 for this program. Unmappable or
-// malformed input comes out as "?". Input is taken up to its first zero byte.
+// malformed input comes out as "?" (one per character or malformed sequence; an emoji is one
+// "?"). Input is taken up to its first zero byte. Other code pages go by iconv's "CP<n>"
+// names; one that iconv does not know gives the empty result. Code page 936 maps its
+// user-defined areas to the private use area, as Windows does.
 #pragma once
 
 #include "text/text.h"
