@@ -1,0 +1,26 @@
+#include "http/qt_text.h"
+
+#include <gtest/gtest.h>
+
+namespace zova {
+namespace {
+
+TEST(QtTextTest, TextsRoundTripThroughQString)
+{
+    // 海报宽度 € 亅獄 in GBK.
+    const Text gbk("\xBA\xA3\xB1\xA8\xBF\xED\xB6\xC8 \x80 \x81|\xAAz");
+    const QString s = toQString(gbk);
+    EXPECT_EQ(s, QString::fromUtf8("海报宽度 € 亅獄"));
+    EXPECT_EQ(fromQString(s), gbk);
+}
+
+TEST(QtTextTest, WhatGbkCannotHoldBecomesOneQuestionMark)
+{
+    EXPECT_EQ(fromQString(QString::fromUtf8("a😀b\u0E01c")).bytes(), "a?b?c");
+    EXPECT_EQ(fromQString(QString()).bytes(), "");
+    EXPECT_EQ(toQString(Text()), QString());
+    EXPECT_EQ(toQString(Text("\xFF" "a")), QStringLiteral("?a"));
+}
+
+}  // namespace
+}  // namespace zova
