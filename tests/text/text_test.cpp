@@ -263,5 +263,125 @@ TEST(TextTest, TruncationTowardZero)
     EXPECT_EQ(truncateToInt(std::nan("")), 0);
 }
 
+
+// A plain model of boundary-aware matching, checked against the real routines on random
+// texts over a small alphabet full of lead bytes and letters that can be second bytes.
+namespace model {
+
+std::vector<bool> boundaries(const std::string& s)
+{
+    std::vector<bool> at(s.size() + 1, false);
+    for (size_t i = 0; i < s.size();) {
+        at[i] = true;
+        const auto c = static_cast<unsigned char>(s[i]);
+        i += (c >= 0x81 && c <= 0xFE && i + 1 < s.size()) ? 2 : 1;
+    }
+    at[s.size()] = true;
+    return at;
+}
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool matchesAt(const std::string& s, const std::vector<bool>& at, size_t p, const std::string& w, bool ignoreCase)
+{
+    if (!at[p] || p + w.size() > s.size() || !at[p + w.size()]) return false;
+    const std::vector<bool> inner = boundaries(s.substr(p, w.size()));
+    for (size_t i = 0; i < w.size(); ++i) {
+        // Only a byte that is a character of its own may fold.
+        const bool single = inner[i] && !(i + 1 < w.size() && !inner[i + 1]);
+        const bool same = ignoreCase && single ? fold(s[p + i]) == fold(w[i]) : s[p + i] == w[i];
+        if (!same) return false;
+    }
+    return true;
+}
+
+int find(const std::string& s, const std::string& w, int start, bool ignoreCase)
+{
+    if (w.empty()) return -1;
+    const auto at = boundaries(s);
+    for (size_t p = start < 1 ? 0 : static_cast<size_t>(start - 1); p < s.size(); ++p) {
+        if (matchesAt(s, at, p, w, ignoreCase)) return static_cast<int>(p) + 1;
+    }
+    return -1;
+}
+
+int findFromEnd(const std::string& s, const std::string& w, int start, bool ignoreCase)
+{
+    if (w.empty()) return -1;
+    const auto at = boundaries(s);
+    int found = -1;
+    for (size_t p = 0; p < s.size(); ++p) {
+        if ((start < 1 || static_cast<int>(p) + 1 <= start) && matchesAt(s, at, p, w, ignoreCase)) {
+            found = static_cast<int>(p) + 1;
+        }
+    }
+    return found;
+}
+
+std::string replace(const std::string& s, const std::string& w, const std::string& r, int start, int count,
+                    bool ignoreCase)
+{
+    if (w.empty()) return s;
+    const auto at = boundaries(s);
+    std::string out;
+    size_t p = 0;
+    int done = 0;
+    while (p < s.size()) {
+        if (static_cast<int>(p) + 1 >= start && done != count && matchesAt(s, at, p, w, ignoreCase)) {
+            out += r;
+            p += w.size();
+            ++done;
+        } else {
+            out += s[p++];
+        }
+    }
+    return out;
+}
+
+}  // namespace model
+
+TEST(TextTest, AgreesWithAPlainModelOnRandomTexts)
+{
+    const char alphabet[] = {'a', 'A', 'z', 'Z', '|', '\xAA', '\x81', '\xD6'};
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    auto randomText = [&](unsigned maxLength) {
+        std::string s;
+        const unsigned n = next(maxLength + 1);
+        for (unsigned i = 0; i < n; ++i) s += alphabet[next(sizeof alphabet)];
+        return s;
+    };
+    int mismatches = 0;
+    for (int round = 0; round < 20000 && mismatches < 10; ++round) {
+        const std::string s = randomText(24);
+        const std::string w = randomText(4);
+        const bool ignoreCase = next(2) == 1;
+        const int start = static_cast<int>(next(6));
+        const int count = static_cast<int>(next(4)) - 1;  // -1: all
+        const auto where = [&] { return "text '" + s + "' what '" + w + "' start " + std::to_string(start); };
+
+        const int f = findText(Text(s), Text(w), start, ignoreCase);
+        if (f != model::find(s, w, start, ignoreCase)) {
+            ++mismatches;
+            ADD_FAILURE() << "findText " << where();
+        }
+        const int fe = findTextFromEnd(Text(s), Text(w), start == 0 ? -1 : start + 10, ignoreCase);
+        if (fe != model::findFromEnd(s, w, start == 0 ? -1 : start + 10, ignoreCase)) {
+            ++mismatches;
+            ADD_FAILURE() << "findTextFromEnd " << where();
+        }
+        const std::optional<int> limit = count < 0 ? std::nullopt : std::optional<int>(count);
+        const Text r = replaceText(Text(s), Text(w), Text("<>"), start, limit, !ignoreCase);
+        if (r.bytes() != model::replace(s, w, "<>", start, count, ignoreCase)) {
+            ++mismatches;
+            ADD_FAILURE() << "replaceText " << where() << " count " << count;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 }  // namespace
 }  // namespace zova
