@@ -22,7 +22,8 @@ CarouselSettings withGroups(int count)
     CarouselSettings s;
     s.groups.clear();
     for (int k = 1; k <= count; ++k) {
-        s.groups.push_back({Text("p" + std::to_string(k)), Text("l" + std::to_string(k))});
+        const std::string number = std::to_string(k);
+        s.groups.push_back({Text(std::string("p").append(number)), Text(std::string("l").append(number))});
     }
     return s;
 }

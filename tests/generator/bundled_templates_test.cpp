@@ -29,8 +29,8 @@ CarouselSettings defaultsWithGroups(int count)
 {
     CarouselSettings s;
     for (int k = 2; k <= count; ++k) {
-        s.groups.push_back({Text("https://img.example/banner" + std::to_string(k) + ".jpg"),
-                            Text("https://shop.example/item" + std::to_string(k) + ".html")});
+        s.groups.push_back({Text(std::string("https://img.example/banner").append(std::to_string(k)).append(".jpg")),
+                            Text(std::string("https://shop.example/item").append(std::to_string(k)).append(".html"))});
     }
     return s;
 }
