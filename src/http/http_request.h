@@ -1,4 +1,30 @@
 // One synchronous HTTP exchange per call, on libcurl. No state is shared between calls.
+//
+// What the server receives: the request line (HTTP/1.1), Host, User-Agent (the default
+// agent, or the caller's own User-Agent line where it stands in extraHeaders), the header
+// text built from extraHeaders and the defaults, and for a POST its Content-Length; no
+// other header of libcurl's own, and never "Expect". GET and HEAD carry no body; a POST
+// carries postBytes, or the bytes of postText when postBytes is empty.
+//
+// Addresses: only "http://" or "https://" at the very start counts as a scheme (in any
+// letter case); anything else is fetched over http. The host ends at the first "/", "?"
+// or "#" and is lower-cased; user information before "@" is dropped. The request target
+// keeps the path and query as written, spaces, control and non-ASCII bytes
+// percent-encoded; the fragment is not sent.
+//
+// Redirects (at most 30 hops) are followed unless noRedirect, as browsers do: after
+// 301, 302 and 303 a POST continues as a GET without a body, after 307 and 308 it is
+// repeated with its body. Every hop carries the header text built for the first address.
+//
+// responseHeaders is the header block of the final response only: the status line and
+// the header lines, each ended by CR LF, then the blank line (CR LF) that ends the block.
+// A block of 5000 bytes or more is not delivered (responseHeaders is empty and so is
+// receivedCookies). Set-Cookie lines are never split at commas.
+//
+// When the address cannot be used at all (no host, a port outside 1..65535, a host
+// that cannot stand in an address) the call returns empty bytes at once and leaves the
+// outputs as they were. A failed connection or transfer sets the outputs from what
+// arrived, usually nothing.
 #pragma once
 
 #include "text/text.h"

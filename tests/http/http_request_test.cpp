@@ -391,8 +391,30 @@ TEST(HttpRequestTest, FailuresGiveAnEmptyBody) {
         ::close(fd);
     }
 
+    // A listening socket whose queue is full and which never accepts: further
+    // connections are never completed, and only the connect time-out ends the wait.
+    const int fullFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    std::vector<int> queued;
+    int fullPort = 0;
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(fullFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(fullFd, 0), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(fullFd, reinterpret_cast<sockaddr*>(&address), &length);
+        fullPort = ntohs(address.sin_port);
+        for (int i = 0; i < 2; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            queued.push_back(fd);
+        }
+    }
+
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"a server that never answers", silent.base() + "/wait"},
+        {"a connection that is never accepted", "http://127.0.0.1:" + std::to_string(fullPort) + "/"},
         {"a refused connection", "http://127.0.0.1:" + std::to_string(closedPort) + "/"},
         {"a host that does not exist", "http://no-such-host.invalid/"},
     };
@@ -408,6 +430,8 @@ TEST(HttpRequestTest, FailuresGiveAnEmptyBody) {
         EXPECT_EQ(*options.cookies, Text("a=1; b=2"));
     }
     EXPECT_EQ(silent.requests().size(), 1u);
+    for (const int fd : queued) ::close(fd);
+    ::close(fullFd);
 }
 
 TEST(HttpRequestTest, AnAddressThatCannotBeOpenedLeavesTheOutputs) {
