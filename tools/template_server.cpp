@@ -61,7 +61,7 @@ int main(int argc, char** argv)
         }
         std::ifstream in;
         if (file) in.open(pages / file, std::ios::binary);
-        if (!in) {
+        if (!in.is_open()) {
             response.status = 404;
             response.set_content("not found\n", "text/plain; charset=utf-8");
             return;
