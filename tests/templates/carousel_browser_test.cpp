@@ -5,6 +5,7 @@
 #include "generator/template_set.h"
 #include "http/charset.h"
 #include "http/qt_text.h"
+#include "preview/preview_page.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -304,13 +306,22 @@ TEST_F(CarouselInBrowser, CardsAndThumbnailsSelectTheirSlide)
                      item.arg(0) + ".getAttribute('aria-label')")
                       .toString(),
                   "button 0 第1张");
-        js(item.arg(0) + ".dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true}))");
-        EXPECT_EQ(current(id), 0);
-        js(item.arg(2) + ".dispatchEvent(new KeyboardEvent('keydown', {key: ' ', bubbles: true}))");
-        EXPECT_EQ(current(id), 2);
+        // Real key presses through the browser, on the focused item.
+        view_->activateWindow();
+        view_->setFocus();
+        js(item.arg(0) + ".focus()");
+        ASSERT_TRUE(waitFor("document.activeElement === " + item.arg(0)));
+        QTest::keyClick(view_->focusProxy(), Qt::Key_Return);
+        EXPECT_TRUE(waitFor(item.arg(0) + ".getAttribute('aria-current')")) << "Enter did not select";
+        js(item.arg(2) + ".focus()");
+        QTest::keyClick(view_->focusProxy(), Qt::Key_Space);
+        EXPECT_TRUE(waitFor(item.arg(2) + ".getAttribute('aria-current')")) << "Space did not select";
         // Keys elsewhere on the page are not the module's business.
-        js("document.body.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true}))");
-        js("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'ArrowLeft', bubbles: true}))");
+        js("document.activeElement.blur()");
+        QTest::keyClick(view_->focusProxy(), Qt::Key_Return);
+        QTest::keyClick(view_->focusProxy(), Qt::Key_Left);
+        QTest::keyClick(view_->focusProxy(), Qt::Key_Right);
+        processEventsFor(300);
         EXPECT_EQ(current(id), 2);
         if (!cards) {
             // The strip: 3 x (150 + 2 + 3) = 465 wide at (1920 - 465) / 2 = 727.5 from the left.
@@ -446,6 +457,52 @@ TEST_F(CarouselInBrowser, ReducedMotionMeansNoAnimationAndNoAutoAdvance)
                   .toString(),
               "hidden visible none");
     EXPECT_EQ(current(id), 1);
+}
+
+
+TEST_F(CarouselInBrowser, RestartsTheIntervalAfterAClick)
+{
+    CarouselSettings settings = threeGroups();
+    settings.slideInterval = "1";
+    load({moduleHtml(settings, 13)});
+    const QString id = moduleId(13);
+    // Record when the current item changes, then click the next arrow between two
+    // automatic steps: the following step must come a whole interval after the click.
+    js(QString("window.changes = [];"
+               "new MutationObserver(() => window.changes.push(performance.now()))"
+               ".observe(document.querySelector('.%1-nav'), {subtree: true, attributeFilter: ['aria-current']});")
+           .arg(id));
+    ASSERT_TRUE(waitFor("window.changes.length > 0"));
+    processEventsFor(400);
+    const double clickedAt = js(QString("document.querySelector('.%1-next').click(); performance.now()").arg(id)).toDouble();
+    const int afterClick = current(id);
+    ASSERT_TRUE(waitFor(QString("window.changes.some(t => t > %1 + 50)").arg(clickedAt, 0, 'f', 3)));
+    const double nextStep = js(QString("window.changes.find(t => t > %1 + 50)").arg(clickedAt, 0, 'f', 3)).toDouble();
+    EXPECT_GE(nextStep - clickedAt, 990.0) << "the old interval ran on after the click";
+    EXPECT_EQ(current(id), (afterClick + 1) % 3);
+}
+
+TEST_F(CarouselInBrowser, WorksInsideTheStoredShopPage)
+{
+    CarouselSettings settings = threeGroups();
+    settings.slideInterval = "1";
+    const Text page = composePreviewPage(assembleModuleText(settings, bundledTemplateSet(), DateTime{2026, 12, 13, 19, 5, 14}));
+    bool finished = false;
+    QObject::connect(view_.get(), &QWebEngineView::loadFinished, view_.get(), [&](bool) { finished = true; });
+    view_->setHtml(toQString(page), QUrl::fromLocalFile(pictures_.path() + "/"));
+    for (int i = 0; i < 300 && !finished; ++i) processEventsFor(50);
+    ASSERT_TRUE(finished);
+    const QString id = moduleId(14);
+    ASSERT_TRUE(js(QString("!!document.getElementById('%1')").arg(id)).toBool());
+    ASSERT_TRUE(waitFor(QString("document.querySelector('#%1 .%1-slide img').complete").arg(id)));
+    const QString module = QString("document.getElementById('%1').getBoundingClientRect()").arg(id);
+    EXPECT_EQ(number(module + ".width"), 1920);
+    EXPECT_EQ(number(module + ".left + 960"), number("document.documentElement.clientWidth / 2"));
+    EXPECT_TRUE(waitFor(QString("document.querySelector('.%1-nav').children[1].getAttribute('aria-current')").arg(id)));
+    click(QString(".%1-prev").arg(id));
+    EXPECT_EQ(current(id), 0);
+    js(QString("document.getElementById('%1').scrollIntoView()").arg(id));
+    screenshot("carousel-in-shop-page.png");
 }
 
 }  // namespace
