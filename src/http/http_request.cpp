@@ -229,7 +229,13 @@ std::string HttpRequest(const Text& url, HttpOptions& options) {
     const Text cookiesToSend = options.cookies ? *options.cookies : Text();
     const Text headerText = buildHeaderText(url, options.extraHeaders, cookiesToSend);
     for (const Text& line : splitText(headerText, "\r\n")) {
-        if (!line.empty()) handle.headers = curl_slist_append(handle.headers, line.c_str());
+        if (line.empty()) continue;
+        // libcurl drops a "Name:" line without a value; written "Name;" it sends it as
+        // "Name:".
+        const int colon = findText(line, ":");
+        const bool noValue = colon != -1 && trimSpaces(midPart(line, colon + 1, line.length())).empty();
+        const Text entry = noValue ? leftPart(line, colon - 1) + ";" : line;
+        handle.headers = curl_slist_append(handle.headers, entry.c_str());
     }
     // Entries without a value are never sent; they keep libcurl from adding its own
     // line of that name, so the server gets the header text as built and nothing else

@@ -148,6 +148,8 @@ TEST(HttpRequestTest, ExtraHeadersAndCookiesMakeTheHeaderText) {
          "X-A: 1\r\nUser-Agent: Tester/2.0\r\n" + defaultLines(url)},
         {"a lower-case user agent line is recognised", 0, "user-agent: lower/1\r\nX-B: 2", std::nullopt,
          "user-agent: lower/1\r\nX-B: 2\r\n" + defaultLines(url)},
+        {"a line without a value is sent as well", 0, "X-Empty:\r\nUser-Agent:", std::nullopt,
+         "X-Empty:\r\nUser-Agent:\r\n" + defaultLines(url)},
         {"supplied cookies form the last line", 0, "", "a=1; b=2",
          kDefaultAgentLine + defaultLines(url) + "Cookie: a=1; b=2\r\n"},
         {"supplied empty cookies add no line", 0, "", "", kDefaultAgentLine + defaultLines(url)},
