@@ -7,7 +7,6 @@
 #include "http/qt_text.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,9 +17,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace zova {
 
@@ -238,16 +234,6 @@ void MainWindow::showEvent(QShowEvent* event)
     if (!shownOnce_) {
         shownOnce_ = true;
         QTimer::singleShot(0, this, &MainWindow::created);
-    }
-}
-
-void MainWindow::closeEvent(QCloseEvent* event)
-{
-    event->accept();
-    if (endsProgramOnClose_) {
-        // The program ends at once, with its background tasks and the preview window.
-        std::fflush(nullptr);
-        std::_Exit(0);
     }
 }
 

@@ -33,10 +33,6 @@ public:
     PictureSizeDetector& pictureSizeDetector() const { return *detector_; }
     QTabWidget* tabs() const { return tabs_; }
 
-    // Closing the window ends the process with exit code 0 (on by default). Tests that
-    // close windows turn it off.
-    void setEndsProgramOnClose(bool on) { endsProgramOnClose_ = on; }
-
 signals:
     // The window has been created and shown for the first time (start the workers).
     void created();
@@ -46,7 +42,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     struct PagePlacement {
@@ -60,7 +55,6 @@ private:
     QTabWidget* tabs_ = nullptr;
     QVector<PagePlacement> pagePlacements_;
     bool shownOnce_ = false;
-    bool endsProgramOnClose_ = true;
 };
 
 }  // namespace zova

@@ -1,0 +1,235 @@
+// First-picture size detection against a local server.
+#include "editor/image_group_list.h"
+#include "editor/main_window.h"
+#include "editor/picture_size_detector.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <httplib.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace zova {
+namespace {
+
+std::string encodedPicture(int width, int height, const char* format)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(30, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+}
+
+class PictureServer {
+public:
+    PictureServer()
+    {
+        png_ = encodedPicture(1920, 500, "PNG");
+        jpeg_ = encodedPicture(1920, 500, "JPG");
+        small_ = encodedPicture(100, 100, "PNG");
+        server_.Get("/banner.png", [this](const httplib::Request&, httplib::Response& res) {
+            ++hits;
+            res.set_content(png_, "image/png");
+        });
+        server_.Get("/banner.jpg", [this](const httplib::Request&, httplib::Response& res) {
+            ++hits;
+            res.set_content(jpeg_, "image/jpeg");
+        });
+        server_.Get("/page.html", [this](const httplib::Request&, httplib::Response& res) {
+            ++hits;
+            res.set_content("<html><body>not a picture</body></html>", "text/html");
+        });
+        // Waits until released (or a while), then sends a 100 x 100 picture.
+        server_.Get("/slow.png", [this](const httplib::Request&, httplib::Response& res) {
+            ++hits;
+            std::unique_lock lock(mutex_);
+            released_.wait_for(lock, std::chrono::seconds(10), [this] { return release_; });
+            res.set_content(small_, "image/png");
+            ++slowAnswered;
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~PictureServer()
+    {
+        releaseSlow();
+        server_.stop();
+        thread_.join();
+    }
+    QString url(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path); }
+    const std::string& png() const { return png_; }
+    void releaseSlow()
+    {
+        std::lock_guard lock(mutex_);
+        release_ = true;
+        released_.notify_all();
+    }
+
+    std::atomic<int> hits{0};
+    std::atomic<int> slowAnswered{0};
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::string png_, jpeg_, small_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool release_ = false;
+};
+
+class PictureDetectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile::remove(PictureSizeDetector::cacheFilePath());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        width()->setText(QStringLiteral("777"));
+        height()->setText(QStringLiteral("333"));
+    }
+    QLineEdit* width() const { return window.editBox(QStringLiteral("编辑框_海报宽度")); }
+    QLineEdit* height() const { return window.editBox(QStringLiteral("编辑框_高度")); }
+    QLineEdit* firstPicture() const { return window.groupList().row(0).pictureBox; }
+
+    // Sets the first address and waits until its detection has ended; returns whether a
+    // size was read.
+    bool detectFor(const QString& address)
+    {
+        QSignalSpy finished(&window.pictureSizeDetector(), &PictureSizeDetector::detectionFinished);
+        firstPicture()->setText(address);
+        if (finished.isEmpty() && !finished.wait(20000))
+            return false;
+        EXPECT_EQ(finished.last().at(0).toString(), address);
+        return finished.last().at(1).toBool();
+    }
+
+    PictureServer server;
+    MainWindow window;
+};
+
+TEST_F(PictureDetectionTest, PastedAddressSetsTheModuleSize)
+{
+    for (const char* path : {"/banner.png", "/banner.jpg"}) {
+        width()->setText(QStringLiteral("777"));
+        height()->setText(QStringLiteral("333"));
+        EXPECT_TRUE(detectFor(server.url(path))) << path;
+        EXPECT_EQ(width()->text(), QStringLiteral("1920")) << path;
+        EXPECT_EQ(height()->text(), QStringLiteral("500")) << path;
+    }
+    // The cache file holds the last downloaded picture.
+    QFile cache(PictureSizeDetector::cacheFilePath());
+    ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cache.readAll().size(), static_cast<qsizetype>(encodedPicture(1920, 500, "JPG").size()));
+}
+
+TEST_F(PictureDetectionTest, TypingTheAddressKeyByKeyEndsWithItsSize)
+{
+    firstPicture()->clear();
+    QSignalSpy finished(&window.pictureSizeDetector(), &PictureSizeDetector::detectionFinished);
+    const QString address = server.url("/banner.png");
+    QTest::keyClicks(firstPicture(), address);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !finished.isEmpty() && finished.last().at(0).toString() == address;
+    }, 20000));
+    EXPECT_EQ(width()->text(), QStringLiteral("1920"));
+    EXPECT_EQ(height()->text(), QStringLiteral("500"));
+}
+
+// Nothing read: the designer's values stay.
+TEST_F(PictureDetectionTest, FailuresKeepTheTypedSize)
+{
+    window.pictureSizeDetector().setTimeoutMilliseconds(500);
+    const QString unusedPort = QStringLiteral("http://127.0.0.1:1/banner.png");
+    for (const QString& address : {server.url("/missing.png"), server.url("/page.html"), unusedPort, QString(),
+                                   QStringLiteral("http://"), QStringLiteral("img10.example"),
+                                   server.url("/slow.png")}) {
+        EXPECT_FALSE(detectFor(address)) << address.toStdString();
+        EXPECT_EQ(width()->text(), QStringLiteral("777")) << address.toStdString();
+        EXPECT_EQ(height()->text(), QStringLiteral("333")) << address.toStdString();
+    }
+    server.releaseSlow();
+}
+
+// A slow first answer that arrives after the second address was read is not applied.
+TEST_F(PictureDetectionTest, NewestAddressWins)
+{
+    QSignalSpy sizes(&window.pictureSizeDetector(), &PictureSizeDetector::sizeDetected);
+    firstPicture()->setText(server.url("/slow.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 1; }, 5000));
+    EXPECT_TRUE(detectFor(server.url("/banner.png")));
+    server.releaseSlow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.slowAnswered.load() == 1; }, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(width()->text(), QStringLiteral("1920"));
+    EXPECT_EQ(height()->text(), QStringLiteral("500"));
+    ASSERT_EQ(sizes.size(), 1);
+    EXPECT_EQ(sizes[0].at(0).toInt(), 1920);
+}
+
+TEST_F(PictureDetectionTest, WindowAnswersWhileThePictureLoads)
+{
+    firstPicture()->setText(server.url("/slow.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 1; }, 5000));
+    // The event loop runs: typing into another box works during the download.
+    QLineEdit* interval = window.editBox(QStringLiteral("编辑框_间隔时间"));
+    interval->clear();
+    QTest::keyClicks(interval, QStringLiteral("7"));
+    EXPECT_EQ(interval->text(), QStringLiteral("7"));
+    EXPECT_EQ(server.slowAnswered.load(), 0);
+    server.releaseSlow();
+}
+
+// Copies of the first box (tag "33") never start a download.
+TEST_F(PictureDetectionTest, AddedPictureBoxesDoNotDetect)
+{
+    window.groupList().addGroup();
+    window.groupList().addGroup();
+    window.groupList().row(2).pictureBox->setText(server.url("/banner.png"));
+    QTest::keyClicks(window.groupList().row(1).pictureBox, server.url("/banner.jpg"));
+    QTest::qWait(300);
+    EXPECT_EQ(server.hits.load(), 0);
+    EXPECT_EQ(width()->text(), QStringLiteral("777"));
+    EXPECT_EQ(height()->text(), QStringLiteral("333"));
+}
+
+TEST(PictureDownloadAddress, OnlyCompleteWebAddresses)
+{
+    const struct {
+        const char* typed;
+        const char* address;
+    } table[] = {
+        {"http://img10.example/a.jpg", "http://img10.example/a.jpg"},
+        {"  https://img10.example/a.jpg ", "https://img10.example/a.jpg"},
+        {"//img10.example/a.jpg", "http://img10.example/a.jpg"},
+        {"HTTP://IMG10.example/a.jpg", "http://img10.example/a.jpg"},
+        {"", ""},
+        {"h", ""},
+        {"http://", ""},
+        {"ftp://img10.example/a.jpg", ""},
+        {"file:///etc/passwd", ""},
+        {"img10.example/a.jpg", ""},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(PictureSizeDetector::downloadAddress(QString::fromUtf8(row.typed)), QString::fromUtf8(row.address))
+            << row.typed;
+    }
+}
+
+}  // namespace
+}  // namespace zova

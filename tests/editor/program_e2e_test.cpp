@@ -1,0 +1,145 @@
+// The real program, driven like a user: clicks and keys through xdotool, the clipboard read
+// by xclip from another process, the window closed through the window manager protocol.
+#include "editor/carousel_settings.h"
+#include "generator/assembly.h"
+#include "generator/template_set.h"
+#include "http/charset.h"
+#include "text/datetime.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
+
+namespace zova {
+namespace {
+
+// Runs a helper program; its standard output, or nothing when it failed.
+std::optional<QByteArray> run(const QString& program, const QStringList& arguments, int timeoutMs = 15000)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+bool xdotool(const QStringList& arguments) { return run(QStringLiteral("xdotool"), arguments).has_value(); }
+
+// The first visible window whose title matches the pattern, waiting for it to appear.
+QString findWindow(const QString& titlePattern)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto found =
+            run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--name"), titlePattern});
+        if (found && !found->trimmed().isEmpty())
+            return QString::fromLatin1(found->trimmed().split('\n').front());
+        QTest::qWait(100);
+    }
+    return {};
+}
+
+// Clicks at a point of the window's client area.
+bool clickAt(const QString& window, int x, int y)
+{
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+                    QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool replaceTextAt(const QString& window, int x, int y, const QString& text)
+{
+    return clickAt(window, x, y) && xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) &&
+           xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}) &&
+           xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+}
+
+// Asks the window to close, as a window manager's close button does.
+bool sendDeleteWindow(const QString& window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window.toULong();
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XFlush(display);
+    XCloseDisplay(display);
+    return sent != 0;
+}
+
+TEST(ProgramEndToEnd, TypedSettingsReachTheXClipboard)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty());
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty());
+
+    // A home of its own, so that per-user files of the run stay out of the way.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ZOVA_PROGRAM_PATH), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    const QString window = findWindow(QStringLiteral("^轮播工坊zovazedador$"));
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    QTest::qWait(300);
+
+    // Module width (box at 56,10 55x20), first link (panel at 0,36; box at 379,8 245x22).
+    ASSERT_TRUE(replaceTextAt(window, 56 + 27, 10 + 10, QStringLiteral("1500")));
+    ASSERT_TRUE(replaceTextAt(window, 379 + 100, 36 + 8 + 11, QStringLiteral("http://shop.example/e2e")));
+    // Vertical sliding (group box at 272,322; check box at 112,23).
+    ASSERT_TRUE(clickAt(window, 272 + 112 + 10, 322 + 23 + 10));
+    // Add a group (panel at 0,36; button at 243,42).
+    ASSERT_TRUE(clickAt(window, 243 + 33, 36 + 42 + 10));
+    QTest::qWait(200);
+
+    CarouselSettings settings;
+    settings.moduleWidth = "1500";
+    settings.verticalSliding = true;
+    settings.groups[0].linkAddress = "http://shop.example/e2e";
+    settings.groups.push_back({"", "http://shop.example/e2e"});  // the new link box copies the first
+
+    const DateTime before = currentLocalDateTime();
+    ASSERT_TRUE(clickAt(window, 477 + 85, 425 + 21));  // 生成并复制代码
+    const QString message = findWindow(QStringLiteral("^zovazedador$"));
+    const DateTime after = currentLocalDateTime();
+    ASSERT_FALSE(message.isEmpty()) << "no message box after the click";
+
+    // The program still owns the clipboard while its message box is open.
+    const auto held = run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                    QStringLiteral("clipboard")});
+    ASSERT_TRUE(held.has_value());
+    const TemplateSet templates = bundledTemplateSet();
+    ASSERT_FALSE(templates.isEmpty());
+    const std::string expectedBefore = localToUtf8(assembleModuleText(settings, templates, before));
+    const std::string expectedAfter = localToUtf8(assembleModuleText(settings, templates, after));
+    const std::string clipboard = held->toStdString();
+    EXPECT_TRUE(clipboard == expectedBefore || clipboard == expectedAfter)
+        << "clipboard (" << clipboard.size() << " bytes) differs from the module text (" << expectedBefore.size()
+        << " bytes)";
+
+    // Dismiss the box with the keyboard, then close the window: the program ends with 0.
+    ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), message}));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    QTest::qWait(300);
+    ASSERT_TRUE(sendDeleteWindow(window));
+    ASSERT_TRUE(program.waitForFinished(15000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace zova
