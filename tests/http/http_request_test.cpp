@@ -462,6 +462,19 @@ TEST(HttpRequestTest, AProxyGetsTheWholeAddress) {
                                        kDefaultAgentLine + defaultLines(url) + "\r\n");
 }
 
+TEST(HttpRequestTest, ASecureAddressAsksTheProxyForATunnel) {
+    RawServer proxy(answerAlways(RawServer::response("403 Forbidden", {}, "no")));
+    HttpOptions options;
+    options.proxy = "127.0.0.1:" + std::to_string(proxy.port());
+    EXPECT_EQ(HttpRequest("https://Secure.invalid/x", options), "");
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    const std::string request = proxy.requests()[0];
+    EXPECT_EQ(request.substr(0, request.find("\r\n") + 2), "CONNECT secure.invalid:443 HTTP/1.1\r\n");
+    // Nothing of the request itself reaches the proxy.
+    EXPECT_EQ(request.find("Referer"), std::string::npos);
+    EXPECT_EQ(options.responseHeaders, Text());
+}
+
 TEST(HttpRequestTest, ProxiesFromTheEnvironmentAreIgnored) {
     RawServer server(answerAlways(RawServer::response("200 OK", {}, "direct")));
     ::setenv("http_proxy", "http://127.0.0.1:9/", 1);
