@@ -94,7 +94,9 @@ Text assembleModuleText(const CarouselSettings& settings, const TemplateSet& tem
                               {kLeftArrow, settings.leftArrowImage},
                               {kRightArrow, settings.rightArrowImage}});
 
-    // Pass 2: one navigation item and one slide per added group.
+    // Pass 2: one navigation item and one slide per added group. Fragments never see pass 1,
+    // so an arrow word in a fragment stays as written; a first-group word such as
+    // 图片地址1 in a fragment loses its 图片地址 part here like any other occurrence.
     Text navigation;
     Text slides;
     for (std::size_t k = 1; k < settings.groups.size(); ++k) {
