@@ -33,4 +33,6 @@ cmake --build "$here/build/asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$here/build/asan" --output-on-failure -j 2 --timeout 600 || status=1
 
+"$here/scripts/fuzz.sh" || status=1
+
 exit $status
