@@ -505,6 +505,40 @@ TEST_F(CarouselInBrowser, WorksInsideTheStoredShopPage)
     screenshot("carousel-in-shop-page.png");
 }
 
+TEST_F(CarouselInBrowser, AnInterruptedChangeKeepsTheSlidesSideBySide)
+{
+    for (bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        CarouselSettings settings = threeGroups();
+        settings.verticalSliding = vertical;
+        load({moduleHtml(settings, 15)});
+        const QString id = moduleId(15);
+        click(QString(".%1-next").arg(id));
+        processEventsFor(200);
+        click(QString(".%1-next").arg(id));  // while the first change is under way
+        processEventsFor(100);
+        // The slides on screen form one strip: each begins where the one before ends, and
+        // together they cover the module, so the page never shows through.
+        const QString start = vertical ? "top" : "left";
+        const QString end = vertical ? "bottom" : "right";
+        const QString strip = js(QString("(() => { const m = document.getElementById('%1').getBoundingClientRect();"
+                                         "const r = Array.from(document.querySelectorAll('#%1 .%1-slide'))"
+                                         ".filter(s => getComputedStyle(s).visibility === 'visible')"
+                                         ".map(s => s.getBoundingClientRect())"
+                                         ".filter(b => b.%3 > m.%2 && b.%2 < m.%3)"
+                                         ".sort((a, b) => a.%2 - b.%2);"
+                                         "const joined = r.every((b, i) => i === 0 ? true : Math.abs(b.%2 - r[i - 1].%3) < 1);"
+                                         "return [r.length, joined, r[0].%2 <= m.%2, r[r.length - 1].%3 >= m.%3].join(); })()")
+                                     .arg(id, start, end))
+                                  .toString();
+        EXPECT_EQ(strip, "2,true,true,true");
+        EXPECT_EQ(current(id), 2);
+        EXPECT_TRUE(waitFor(QString("Array.from(document.querySelectorAll('#%1 .%1-slide')).map(s => "
+                                    "getComputedStyle(s).visibility).join() === 'hidden,hidden,visible'")
+                                .arg(id)));
+    }
+}
+
 }  // namespace
 }  // namespace zova
 

@@ -191,7 +191,12 @@ TEST_P(AssembledModule, NamesEveryClassAndIdAfterTheModule)
 
 INSTANTIATE_TEST_SUITE_P(StylesAndGroupCounts, AssembledModule,
                          ::testing::Combine(::testing::Values(NavigationStyle::ControlCard, NavigationStyle::Thumbnail),
-                                            ::testing::Values(1, 5)));
+                                            ::testing::Values(1, 5)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == NavigationStyle::ControlCard ? "Cards"
+                                                                                                      : "Thumbnails") +
+                                    std::to_string(std::get<1>(info.param)) + "Groups";
+                         });
 
 TEST(BundledTemplates, LoadOnlyTheFirstPictureEagerly)
 {
