@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QImage>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -80,6 +81,20 @@ QString moduleHtml(const CarouselSettings& settings, int second)
 
 QString moduleId(int second) { return QString("zova202612131905%1").arg(second, 2, 10, QChar('0')); }
 
+// A page that keeps the script errors it reports.
+class RecordingPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+    QStringList errors;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString&) override
+    {
+        if (level == ErrorMessageLevel) errors << QString("%1 (line %2)").arg(message).arg(line);
+    }
+};
+
 class CarouselInBrowser : public ::testing::Test {
 protected:
     void SetUp() override
@@ -87,8 +102,17 @@ protected:
         ASSERT_TRUE(pictures_.isValid());
         drawPictures(pictures_.path());
         view_ = std::make_unique<QWebEngineView>();
+        page_ = new RecordingPage(view_.get());
+        view_->setPage(page_);
         view_->resize(1600, 900);
         view_->show();
+    }
+
+    void TearDown() override
+    {
+        if (page_) {
+            EXPECT_TRUE(page_->errors.isEmpty()) << "script errors: " << page_->errors.join("; ").toStdString();
+        }
     }
 
     // Loads a host page: a 990-pixel column centred on the page, a block above and
@@ -170,6 +194,7 @@ protected:
 
     QTemporaryDir pictures_;
     std::unique_ptr<QWebEngineView> view_;
+    RecordingPage* page_ = nullptr;
 };
 
 TEST_F(CarouselInBrowser, SitsCentredOnThePageAndReservesItsSlot)
@@ -194,6 +219,11 @@ TEST_F(CarouselInBrowser, SitsCentredOnThePageAndReservesItsSlot)
     const QString next = QString("document.querySelector('.%1-next').getBoundingClientRect()").arg(id);
     EXPECT_EQ(number(prev + ".left") - number(module + ".left"), 415);
     EXPECT_EQ(number(module + ".right") - number(next + ".right"), 415);
+    EXPECT_EQ(js(QString("['.%1-prev', '.%1-next'].map(s => document.querySelector(s))"
+                         ".map(b => b.tagName + ' ' + b.getAttribute('aria-label')).join()")
+                     .arg(id))
+                  .toString(),
+              "BUTTON 上一张,BUTTON 下一张");
 
     // Cards 20 x 5, the current one in the focus colour, the others in the default colour.
     const QString cards = QString("Array.from(document.querySelectorAll('.%1-nav > span'))").arg(id);
