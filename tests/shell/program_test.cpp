@@ -1,0 +1,212 @@
+// The real program under X: the bytes of its two requests, the version page deciding
+// whether it asks, closing the main window while a server never answers, and a second
+// copy giving way to the first. The program is run from a copy under a name of the
+// test's own, so that no other running copy of it takes part.
+#include "http/http_request.h"
+#include "shell/server_base.h"
+#include "test_support.h"
+#include "x_display.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace zova {
+namespace {
+
+using namespace std::chrono_literals;
+using shelltest::Child;
+using shelltest::PageServer;
+using shelltest::TempDir;
+using shelltest::XDisplay;
+
+const std::string kMainTitle = "轮播工坊zovazedador";
+const std::string kTemplatePath = "forum.php?mod=viewthread&tid=4";
+const std::string kVersionPath = "forum.php?mod=viewthread&tid=5";
+
+std::string versionPage(const std::string& version)
+{
+    return "<html><head><title>zovazedador" + version + "发布</title></head><body><table><tr>"
+           "<td class=\"t_f\" id=\"postmessage_1\"><a href=\"http://127.0.0.1:9/zova\">下载</a></td></tr></table></body></html>";
+}
+
+bool exitedWithZero(const std::optional<int>& status)
+{
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
+class RealProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!x_.ok()) GTEST_SKIP() << "no X display";
+        const Text base(kServerBase);
+        if (hostOfUrl(base) != Text("127.0.0.1") && hostOfUrl(base) != Text("localhost")) {
+            GTEST_SKIP() << "the build's server base is not on this machine: " << kServerBase;
+        }
+        port_ = portOfUrl(base);
+        name_ = "zovazedador-test" + std::to_string(::getpid());
+        program_ = copyProgram(name_);
+        runtime_ = dir_.path() / "runtime";
+        std::filesystem::create_directory(runtime_);
+        std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
+    }
+
+    std::filesystem::path copyProgram(const std::string& name)
+    {
+        const auto path = dir_.path() / name;
+        std::filesystem::copy_file(ZOVA_PROGRAM, path);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    }
+
+    std::unique_ptr<Child> start(const std::filesystem::path& program)
+    {
+        return std::make_unique<Child>(program.string(), std::vector<std::string>{},
+                                       std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime_.string(),
+                                                                "QTWEBENGINE_DISABLE_SANDBOX=1"},
+                                       (dir_.path() / "program.log").string());
+    }
+
+    std::optional<XDisplay::WindowInfo> waitForWindow(pid_t pid, const std::string& title)
+    {
+        std::optional<XDisplay::WindowInfo> found;
+        shelltest::waitUntil([&] { return (found = x_.viewableWindow(pid, title)).has_value(); }, 30s);
+        return found;
+    }
+
+    std::string log() { return shelltest::readFile(dir_.path() / "program.log"); }
+
+    XDisplay x_;
+    TempDir dir_;
+    int port_ = 0;
+    std::string name_;
+    std::filesystem::path program_;
+    std::filesystem::path runtime_;
+};
+
+// What the server receives: the request line, Host, the user agent, and exactly the
+// header text of a plain GET, in its order.
+void expectPlainGet(const std::string& head, const std::string& path)
+{
+    const std::string url = std::string(kServerBase) + path;
+    const std::string host = hostOfUrl(Text(kServerBase), true).bytes();
+    const std::string expected = "GET /" + path + " HTTP/1.1\r\n" + "Host: " + host + "\r\n" +
+                                 "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n" +
+                                 "Accept: */*\r\n" + "Referer: " + url + "\r\n" + "Accept-Language: zh-cn\r\n" +
+                                 "Content-Type: application/x-www-form-urlencoded\r\n\r\n";
+    EXPECT_EQ(head, expected);
+}
+
+TEST_F(RealProgram, RequestsBothPagesAndAsksNothingForItsOwnVersion)
+{
+    PageServer server(port_);
+    server.setPage("/" + kVersionPath, versionPage("1.0"));
+    auto program = start(program_);
+    const auto window = waitForWindow(program->pid(), kMainTitle);
+    ASSERT_TRUE(window) << log();
+    ASSERT_TRUE(server.waitForAnswers(2, 30s));
+
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    std::sort(requests.begin(), requests.end(), [](const std::string& a, const std::string& b) {
+        return PageServer::targetOf(a) < PageServer::targetOf(b);
+    });
+    expectPlainGet(requests[0], kTemplatePath);
+    expectPlainGet(requests[1], kVersionPath);
+
+    // The answer is in; give the user-interface thread time to show a question if it
+    // (wrongly) had one: only the main window may be on screen.
+    std::this_thread::sleep_for(1500ms);
+    const auto windows = x_.viewableWindowsOf(program->pid());
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].title, kMainTitle);
+
+    x_.requestClose(window->id);
+    EXPECT_TRUE(exitedWithZero(program->waitFor(20s))) << log();
+}
+
+TEST_F(RealProgram, NewerVersionShowsTheQuestionBesideTheMainWindow)
+{
+    PageServer server(port_);
+    server.setPage("/" + kVersionPath, versionPage("1.1"));
+    auto program = start(program_);
+    const auto window = waitForWindow(program->pid(), kMainTitle);
+    ASSERT_TRUE(window) << log();
+
+    std::optional<XDisplay::WindowInfo> question;
+    ASSERT_TRUE(shelltest::waitUntil(
+        [&] {
+            for (const auto& w : x_.viewableWindowsOf(program->pid())) {
+                if (w.id != window->id) question = w;
+            }
+            return question.has_value();
+        },
+        30s))
+        << log();
+    // The question has no title of its own: the platform's default, the program's name.
+    EXPECT_EQ(question->title, name_);
+
+    // Closing the main window with the question open still ends the program.
+    x_.requestClose(window->id);
+    EXPECT_TRUE(exitedWithZero(program->waitFor(20s))) << log();
+}
+
+TEST_F(RealProgram, ClosingEndsItWhileTheServerNeverAnswers)
+{
+    PageServer server(port_, /*silent=*/true);
+    auto program = start(program_);
+    const auto window = waitForWindow(program->pid(), kMainTitle);
+    ASSERT_TRUE(window) << log();
+    // Both workers are now waiting for an answer that never comes.
+    ASSERT_TRUE(server.waitForRequests(2, 30s));
+
+    x_.requestClose(window->id);
+    EXPECT_TRUE(exitedWithZero(program->waitFor(20s))) << log();
+}
+
+TEST_F(RealProgram, SecondCopyRaisesTheFirstAndEnds)
+{
+    PageServer server(port_);
+    auto first = start(program_);
+    const auto window = waitForWindow(first->pid(), kMainTitle);
+    ASSERT_TRUE(window) << log();
+
+    // Cover the first copy's window with a window of the test's own.
+    const unsigned long cover = x_.createCover(window->x, window->y, window->width, window->height);
+    ASSERT_GT(x_.stackIndex(cover), x_.stackIndex(window->id));
+
+    // The same file name, also in other letter case, gives way to the first copy.
+    std::filesystem::path upper = dir_.path() / "upper";
+    std::filesystem::create_directory(upper);
+    std::string upperName = name_;
+    for (char& c : upperName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::filesystem::copy_file(program_, upper / upperName);
+    std::filesystem::permissions(upper / upperName, std::filesystem::perms::owner_all);
+    for (const auto& path : {program_, upper / upperName}) {
+        SCOPED_TRACE(path.string());
+        auto second = start(path);
+        EXPECT_TRUE(exitedWithZero(second->waitFor(30s))) << log();
+        EXPECT_TRUE(first->running());
+    }
+    EXPECT_GT(x_.stackIndex(window->id), x_.stackIndex(cover));
+    x_.destroyWindow(cover);
+
+    // A copy under another file name is a program of its own: it runs beside the first.
+    auto other = start(copyProgram(name_ + "-other"));
+    const auto otherWindow = waitForWindow(other->pid(), kMainTitle);
+    ASSERT_TRUE(otherWindow) << log();
+    EXPECT_TRUE(first->running());
+    x_.requestClose(otherWindow->id);
+    EXPECT_TRUE(exitedWithZero(other->waitFor(20s))) << log();
+
+    EXPECT_TRUE(first->running());
+    x_.requestClose(window->id);
+    EXPECT_TRUE(exitedWithZero(first->waitFor(20s))) << log();
+}
+
+}  // namespace
+}  // namespace zova

@@ -1,0 +1,141 @@
+#include "x_display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace zova::shelltest {
+
+XDisplay::XDisplay() : display_(XOpenDisplay(nullptr)) {}
+
+XDisplay::~XDisplay()
+{
+    if (display_) XCloseDisplay(display_);
+}
+
+namespace {
+
+std::string stringProperty(Display* d, Window w, Atom property, Atom type)
+{
+    Atom actualType;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string result;
+    if (XGetWindowProperty(d, w, property, 0, 4096, False, type, &actualType, &format, &count, &after, &data) == Success &&
+        data) {
+        if (actualType == type && format == 8) result.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return result;
+}
+
+pid_t pidProperty(Display* d, Window w)
+{
+    Atom actualType;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    const Atom netWmPid = XInternAtom(d, "_NET_WM_PID", False);
+    if (XGetWindowProperty(d, w, netWmPid, 0, 1, False, XA_CARDINAL, &actualType, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        if (count == 1 && format == 32) pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return pid;
+}
+
+}  // namespace
+
+std::vector<XDisplay::WindowInfo> XDisplay::topLevelWindows()
+{
+    std::vector<WindowInfo> result;
+    if (!display_) return result;
+    XSync(display_, False);
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return result;
+    const Atom netWmName = XInternAtom(display_, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    for (unsigned int i = 0; i < count; ++i) {
+        WindowInfo info;
+        info.id = children[i];
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, children[i], &attributes)) continue;
+        info.viewable = attributes.map_state == IsViewable;
+        info.x = attributes.x;
+        info.y = attributes.y;
+        info.width = attributes.width;
+        info.height = attributes.height;
+        info.pid = pidProperty(display_, children[i]);
+        info.title = stringProperty(display_, children[i], netWmName, utf8);
+        if (info.title.empty()) info.title = stringProperty(display_, children[i], XA_WM_NAME, XA_STRING);
+        result.push_back(info);
+    }
+    if (children) XFree(children);
+    return result;
+}
+
+std::vector<XDisplay::WindowInfo> XDisplay::viewableWindowsOf(pid_t pid)
+{
+    std::vector<WindowInfo> result;
+    for (const WindowInfo& w : topLevelWindows()) {
+        if (w.viewable && w.pid == pid) result.push_back(w);
+    }
+    return result;
+}
+
+std::optional<XDisplay::WindowInfo> XDisplay::viewableWindow(pid_t pid, const std::string& title)
+{
+    for (const WindowInfo& w : viewableWindowsOf(pid)) {
+        if (w.title == title) return w;
+    }
+    return std::nullopt;
+}
+
+void XDisplay::requestClose(unsigned long window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+}
+
+unsigned long XDisplay::createCover(int x, int y, int width, int height)
+{
+    const int screen = DefaultScreen(display_);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(display_, screen);
+    const Window w = XCreateWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+                                   static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                   CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, w);
+    XSync(display_, False);
+    return w;
+}
+
+void XDisplay::destroyWindow(unsigned long window)
+{
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+}
+
+int XDisplay::stackIndex(unsigned long window)
+{
+    const auto windows = topLevelWindows();
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i].id == window) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace zova::shelltest

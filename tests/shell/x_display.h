@@ -1,0 +1,47 @@
+// Plain X11 access for the tests of the real program: finding its windows, the stacking
+// order, and closing a window the way a window manager asks it to.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace zova::shelltest {
+
+class XDisplay {
+public:
+    XDisplay();  // the display of $DISPLAY; check ok()
+    ~XDisplay();
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+    bool ok() const { return display_ != nullptr; }
+
+    struct WindowInfo {
+        unsigned long id = 0;
+        pid_t pid = 0;           // _NET_WM_PID, 0 when absent
+        std::string title;       // _NET_WM_NAME (UTF-8), else WM_NAME
+        bool viewable = false;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    // The children of the root window, bottom of the stack first.
+    std::vector<WindowInfo> topLevelWindows();
+    std::vector<WindowInfo> viewableWindowsOf(pid_t pid);
+    std::optional<WindowInfo> viewableWindow(pid_t pid, const std::string& title);
+
+    // Sends WM_DELETE_WINDOW, as a window manager does when the user closes the window.
+    void requestClose(unsigned long window);
+    // A plain window of the test's own, mapped at the given place.
+    unsigned long createCover(int x, int y, int width, int height);
+    void destroyWindow(unsigned long window);
+    // Index of the window in the stacking order (higher is nearer the top); -1 if absent.
+    int stackIndex(unsigned long window);
+
+private:
+    ::_XDisplay* display_ = nullptr;
+};
+
+}  // namespace zova::shelltest
