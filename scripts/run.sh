@@ -9,4 +9,5 @@ if [ "$(id -u)" = 0 ]; then
   # Chromium's sandbox refuses to run as root.
   export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
-exec "$here/build/release/src/shell/zovazedador"
+# The packed program: the launcher unpacks its runtime archive and starts the program.
+exec "$here/build/release/src/launcher/zovazedador"

@@ -13,7 +13,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-XDG_RUNTIME_DIR=$runtime "$program" &
+# A copy under a name of its own, so that the single-instance rule does not make it give
+# way to another copy of the program that happens to run on this machine.
+cp "$program" "$runtime/zova-packed-test-$$"
+XDG_RUNTIME_DIR=$runtime "$runtime/zova-packed-test-$$" &
 pid=$!
 if ! window=$(timeout 90 xdotool search --sync --onlyvisible --pid "$pid" --name '^轮播工坊zovazedador$' | head -n 1) \
    || [ -z "$window" ]; then
@@ -22,7 +25,7 @@ if ! window=$(timeout 90 xdotool search --sync --onlyvisible --pid "$pid" --name
 fi
 echo "main window $window"
 
-folder=$(find "$runtime" -mindepth 1 -maxdepth 1 -type d)
+folder=$(find "$runtime" -mindepth 1 -maxdepth 1 -type d -name "zovazedador-*")
 if [ "$(echo "$folder" | wc -l)" != 1 ] || [ ! -f "$folder/krnln.fnr" ]; then
   echo "FAIL: expected one extraction folder holding krnln.fnr, found: $(ls -lR "$runtime")" >&2
   exit 1

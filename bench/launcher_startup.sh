@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Start-up time to the main window: the packed program (launcher + runtime archive) against
+# the program started directly, alternating in the same run.
+#   launcher_startup.sh PACKED DIRECT [RUNS]     (default 15 runs each)
+# Without DISPLAY it starts itself again under Xvfb. The time of one start runs from
+# starting the process to the moment the window titled "轮播工坊zovazedador" of that
+# process is visible (polled with xdotool every few milliseconds).
+set -euo pipefail
+packed=$1
+direct=$2
+runs=${3:-15}
+title='^轮播工坊zovazedador$'
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$0" "$@"
+fi
+export QT_QPA_PLATFORM=xcb
+if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+runtime=$(mktemp -d /tmp/zova-bench.XXXXXX)
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR=$runtime
+# Private copies under names of their own: the single-instance rule would otherwise make a
+# start give way to any other copy named like it that happens to run on this machine.
+cp "$packed" "$runtime/zova-bench-packed-$$"
+cp "$direct" "$runtime/zova-bench-direct-$$"
+packed=$runtime/zova-bench-packed-$$
+direct=$runtime/zova-bench-direct-$$
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$runtime"' EXIT
+
+# Prints the milliseconds from start to visible window.
+start_once() {
+  local program=$1 t0 t1
+  t0=$(date +%s%N)
+  "$program" >/dev/null 2>"$runtime/last-stderr" &
+  pid=$!
+  for _ in $(seq 6000); do
+    if xdotool search --onlyvisible --pid "$pid" --name "$title" >/dev/null 2>&1; then
+      t1=$(date +%s%N)
+      kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
+      echo $(( (t1 - t0) / 1000000 ))
+      return 0
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "bench: $program ended without showing its window:" >&2; cat "$runtime/last-stderr" >&2
+      exit 1
+    fi
+    sleep 0.005
+  done
+  echo "bench: no window from $program" >&2
+  exit 1
+}
+
+median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+
+# One warm-up start of each (fills the page cache), not counted.
+start_once "$packed" >/dev/null
+start_once "$direct" >/dev/null
+packed_ms=(); direct_ms=()
+for _ in $(seq "$runs"); do
+  packed_ms+=("$(start_once "$packed")")
+  direct_ms+=("$(start_once "$direct")")
+done
+p=$(printf '%s\n' "${packed_ms[@]}" | median)
+d=$(printf '%s\n' "${direct_ms[@]}" | median)
+echo "packed runs (ms): ${packed_ms[*]}"
+echo "direct runs (ms): ${direct_ms[*]}"
+echo "packed archive: $(stat -c %s "$packed") bytes"
+awk -v p="$p" -v d="$d" -v n="$runs" \
+  'BEGIN {printf "start-up to main window, median of %d: packed %.1f ms, direct %.1f ms, ratio packed/direct %.3f\n", n, p, d, p / d}'
