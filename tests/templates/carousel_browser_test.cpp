@@ -201,6 +201,7 @@ TEST_F(CarouselInBrowser, SitsCentredOnThePageAndReservesItsSlot)
 {
     CarouselSettings settings = threeGroups();
     settings.cutAbove = "30";
+    settings.groups[1].linkAddress = "";
     load({moduleHtml(settings, 1)});
     const QString id = moduleId(1);
     const QString module = QString("document.getElementById('%1').getBoundingClientRect()").arg(id);
@@ -233,11 +234,13 @@ TEST_F(CarouselInBrowser, SitsCentredOnThePageAndReservesItsSlot)
               "rgb(255, 255, 255) rgb(0, 0, 0) rgb(0, 0, 0)");
     EXPECT_EQ(visibleSlides(id), "0");
 
-    // Links open in a new window.
-    EXPECT_EQ(js(QString("Array.from(document.querySelectorAll('#%1 a')).map(a => a.target + ' ' + a.href).join(', ')")
+    // Links open in a new window; a slide without a link address is no link at all
+    // (an empty href would open the page itself).
+    EXPECT_EQ(js(QString("Array.from(document.querySelectorAll('#%1 .%1-slide'))"
+                         ".map(a => a.hasAttribute('href') ? a.target + ' ' + a.href : 'no link').join(', ')")
                      .arg(id))
                   .toString(),
-              "_blank https://shop.example/one, _blank https://shop.example/two, _blank https://shop.example/three");
+              "_blank https://shop.example/one, no link, _blank https://shop.example/three");
     screenshot("carousel-cards.png");
 }
 
