@@ -699,3 +699,36 @@ TEST_F(LauncherTest, MessageBoxThroughDialogTool)
 }
 
 }  // namespace
+
+namespace {
+
+// The own file: missing, or not readable as a file (a folder opens but cannot be read).
+TEST_F(LauncherTest, OwnFileProblems)
+{
+    const Result missing = run({kProbe, side + "/no-such-file"}, environment());
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "Can't open file!\n");
+
+    const Result folder = run({kProbe, side}, environment());
+    EXPECT_EQ(folder.exitCode, 1);
+    EXPECT_EQ(folder.err, "Failed to read data from the file!\n");
+    EXPECT_TRUE(listing().empty());
+}
+
+// An unpacked size the process cannot reserve (address space limited to 1 GiB).
+TEST_F(LauncherTest, UnpackedSizeBeyondMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#else
+    HandArchive a = withPayload(PayloadBuilder().entry("krnln.fnr", kernel()).bytes);
+    a.unpackedSize = 0x7FFFFFF0u;
+    const std::string path = writeImage(image(a));
+    const Result r = run({"/bin/sh", "-c", "ulimit -v 1048576 && exec \"$0\"", path}, environment());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Insufficient memory!\n");
+    EXPECT_EQ(listing(), (std::set<std::string>{"R_N1A2B/"}));
+#endif
+}
+
+}  // namespace
