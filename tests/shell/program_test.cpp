@@ -38,7 +38,18 @@ bool exitedWithZero(const std::optional<int>& status)
     return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
 }
 
-class RealProgram : public ::testing::Test {
+// The program as built directly, and the product (the launcher with the packed program)
+// when the build makes one.
+std::vector<std::string> programsUnderTest()
+{
+    std::vector<std::string> programs{ZOVA_PROGRAM};
+#ifdef ZOVA_PRODUCT
+    programs.push_back(ZOVA_PRODUCT);
+#endif
+    return programs;
+}
+
+class RealProgram : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
     {
@@ -58,7 +69,7 @@ protected:
     std::filesystem::path copyProgram(const std::string& name)
     {
         const auto path = dir_.path() / name;
-        std::filesystem::copy_file(ZOVA_PROGRAM, path);
+        std::filesystem::copy_file(GetParam(), path);
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         return path;
     }
@@ -101,7 +112,7 @@ void expectPlainGet(const std::string& head, const std::string& path)
     EXPECT_EQ(head, expected);
 }
 
-TEST_F(RealProgram, RequestsBothPagesAndAsksNothingForItsOwnVersion)
+TEST_P(RealProgram, RequestsBothPagesAndAsksNothingForItsOwnVersion)
 {
     PageServer server(port_);
     server.setPage("/" + kVersionPath, versionPage("1.0"));
@@ -129,7 +140,7 @@ TEST_F(RealProgram, RequestsBothPagesAndAsksNothingForItsOwnVersion)
     EXPECT_TRUE(exitedWithZero(program->waitFor(20s))) << log();
 }
 
-TEST_F(RealProgram, NewerVersionShowsTheQuestionBesideTheMainWindow)
+TEST_P(RealProgram, NewerVersionShowsTheQuestionBesideTheMainWindow)
 {
     PageServer server(port_);
     server.setPage("/" + kVersionPath, versionPage("1.1"));
@@ -155,7 +166,7 @@ TEST_F(RealProgram, NewerVersionShowsTheQuestionBesideTheMainWindow)
     EXPECT_TRUE(exitedWithZero(program->waitFor(20s))) << log();
 }
 
-TEST_F(RealProgram, ClosingEndsItWhileTheServerNeverAnswers)
+TEST_P(RealProgram, ClosingEndsItWhileTheServerNeverAnswers)
 {
     PageServer server(port_, /*silent=*/true);
     auto program = start(program_);
@@ -168,7 +179,7 @@ TEST_F(RealProgram, ClosingEndsItWhileTheServerNeverAnswers)
     EXPECT_TRUE(exitedWithZero(program->waitFor(20s))) << log();
 }
 
-TEST_F(RealProgram, SecondCopyRaisesTheFirstAndEnds)
+TEST_P(RealProgram, SecondCopyRaisesTheFirstAndEnds)
 {
     PageServer server(port_);
     auto first = start(program_);
@@ -207,6 +218,11 @@ TEST_F(RealProgram, SecondCopyRaisesTheFirstAndEnds)
     x_.requestClose(window->id);
     EXPECT_TRUE(exitedWithZero(first->waitFor(20s))) << log();
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, RealProgram, ::testing::ValuesIn(programsUnderTest()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.index == 0 ? std::string("Direct") : std::string("Product");
+                         });
 
 }  // namespace
 }  // namespace zova

@@ -6,7 +6,13 @@
 
 namespace zova::shelltest {
 
-XDisplay::XDisplay() : display_(XOpenDisplay(nullptr)) {}
+namespace {
+// Windows come and go while the test looks at them: a request on a window that is gone
+// fails, and the test reads that as "not there" instead of ending.
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+XDisplay::XDisplay() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(ignoreErrors); }
 
 XDisplay::~XDisplay()
 {
