@@ -2,7 +2,7 @@
 # Start-up time to the main window: the packed program (launcher + runtime archive) against
 # the program started directly, alternating in the same run.
 #   launcher_startup.sh PACKED DIRECT [RUNS]     (default 15 runs each)
-# Without DISPLAY it starts itself again under Xvfb. The time of one start runs from
+# Without DISPLAY it starts an Xvfb of its own and runs itself again there. The time of one start runs from
 # starting the process to the moment the window titled "轮播工坊zovazedador" of that
 # process is visible (polled with xdotool every few milliseconds).
 set -euo pipefail
@@ -12,7 +12,16 @@ runs=${3:-15}
 title='^轮播工坊zovazedador$'
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$0" "$@"
+  # Xvfb picks a free display number itself and reports it.
+  number_file=$(mktemp /tmp/zova-bench-display.XXXXXX)
+  Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$number_file" 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 200); do [ -s "$number_file" ] && break; sleep 0.05; done
+  number=$(cat "$number_file"); rm -f "$number_file"
+  [ -n "$number" ] || { echo "bench: Xvfb did not start" >&2; exit 1; }
+  DISPLAY=:$number "$0" "$@" && status=0 || status=$?
+  kill "$xvfb"
+  exit $status
 fi
 export QT_QPA_PLATFORM=xcb
 if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
