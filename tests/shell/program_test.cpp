@@ -12,7 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <set>
 
 namespace zova {
 namespace {
@@ -217,6 +222,120 @@ TEST_P(RealProgram, SecondCopyRaisesTheFirstAndEnds)
     EXPECT_TRUE(first->running());
     x_.requestClose(window->id);
     EXPECT_TRUE(exitedWithZero(first->waitFor(20s))) << log();
+}
+
+// Runs a command line and returns what it printed.
+std::string commandOutput(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+// A left click at a point of a window, given in the window's own coordinates.
+void clickAt(unsigned long window, int x, int y)
+{
+    const std::string command = "xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
+                                std::to_string(y) + " click 1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+std::set<pid_t> childrenOf(pid_t parent)
+{
+    std::set<pid_t> children;
+    DIR* dir = ::opendir("/proc");
+    while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        pid_t ppid = 0;
+        if (rest >> state >> ppid && ppid == parent) children.insert(std::stoi(entry->d_name));
+    }
+    if (dir) ::closedir(dir);
+    return children;
+}
+
+// The template page on the server decides the generated module: the four parts of a
+// page rendered for the test reach the clipboard through the generate button.
+TEST_P(RealProgram, TemplatePageOnTheServerDecidesTheGeneratedModule)
+{
+    const std::string page = std::string("<html><body>") +
+                             "<table cellspacing=\"0\" cellpadding=\"0\"><tr><td class=\"t_f\" id=\"postmessage_4\">" +
+                             "&lt;div id=&quot;served-card&quot;&gt;CARD FROM THE SERVER&lt;/div&gt;<br />\n|" +
+                             "&lt;p&gt;slide&lt;/p&gt;|&lt;div&gt;thumb page&lt;/div&gt;|&lt;i&gt;thumb&lt;/i&gt;" +
+                             "</td></tr></table></body></html>";
+    PageServer server(port_);
+    server.setPage("/" + kTemplatePath, page);
+    server.setPage("/" + kVersionPath, versionPage("1.0"));
+    auto program = start(program_);
+    const auto window = waitForWindow(program->pid(), kMainTitle);
+    ASSERT_TRUE(window) << log();
+    ASSERT_TRUE(server.waitForAnswers(2, 30s));
+    std::this_thread::sleep_for(1s);  // the worker publishes right after reading the answer
+
+    clickAt(window->id, 477 + 85, 425 + 21);  // 按钮1, "生成并复制代码"
+    std::string clipboard;
+    shelltest::waitUntil(
+        [&] {
+            clipboard = commandOutput("xclip -o -selection clipboard 2>/dev/null");
+            return clipboard.find("served-card") != std::string::npos;
+        },
+        20s);
+    EXPECT_NE(clipboard.find("<div id=\"served-card\">CARD FROM THE SERVER</div>\n"), std::string::npos) << clipboard;
+
+    // Dismiss the confirmation, then close.
+    for (const auto& w : x_.viewableWindowsOf(program->pid())) {
+        if (w.id != window->id) x_.requestClose(w.id);
+    }
+    ASSERT_TRUE(shelltest::waitUntil([&] { return x_.viewableWindowsOf(program->pid()).size() == 1; }, 20s));
+    x_.requestClose(window->id);
+    EXPECT_TRUE(exitedWithZero(program->waitFor(20s))) << log();
+}
+
+// Closing the main window while the preview shows the module ends the program, and the
+// browser's helper processes end with it.
+TEST_P(RealProgram, ClosingWithThePreviewOpenEndsEverything)
+{
+    PageServer server(port_);
+    auto program = start(program_);
+    const auto window = waitForWindow(program->pid(), kMainTitle);
+    ASSERT_TRUE(window) << log();
+
+    clickAt(window->id, 180 + 58, 425 + 21);  // 按钮_预览效果
+    std::optional<XDisplay::WindowInfo> preview;
+    ASSERT_TRUE(shelltest::waitUntil(
+        [&] {
+            for (const auto& w : x_.viewableWindowsOf(program->pid())) {
+                if (w.id != window->id) preview = w;
+            }
+            return preview.has_value();
+        },
+        60s))
+        << log();
+    // The browser runs its pages in helper processes of the program.
+    std::set<pid_t> helpers;
+    ASSERT_TRUE(shelltest::waitUntil([&] { return !(helpers = childrenOf(program->pid())).empty(); }, 30s));
+
+    x_.requestClose(window->id);
+    EXPECT_TRUE(exitedWithZero(program->waitFor(20s))) << log();
+    EXPECT_TRUE(shelltest::waitUntil(
+        [&] {
+            for (pid_t helper : helpers) {
+                if (::kill(helper, 0) == 0) return false;
+            }
+            return true;
+        },
+        20s))
+        << helpers.size() << " helper processes outlived the program";
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, RealProgram, ::testing::ValuesIn(programsUnderTest()),
