@@ -12,6 +12,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+// The pictures of the add and delete controls live in this library's resources, which a
+// static library must register itself.
+static void registerEditorResources() { Q_INIT_RESOURCE(editor); }
+
 namespace zova {
 
 namespace {
@@ -50,6 +54,7 @@ QLineEdit* copyLineEdit(const QLineEdit* source)
 
 ImageGroupList::ImageGroupList(QWidget* window) : QObject(window)
 {
+    registerEditorResources();
     viewport_ = new QFrame(window);
     viewport_->setObjectName(QStringLiteral("外形框1"));
     viewport_->setFrameShape(QFrame::NoFrame);

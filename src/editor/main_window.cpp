@@ -124,6 +124,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     tabs_->setObjectName(QStringLiteral("高级选择夹1"));
     tabs_->setGeometry(-1, 326, 260, 86);
     tabs_->tabBar()->setFont(font);
+    // Narrow tabs, so that both end left of the check box on the tab strip.
+    tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 7px; }"));
     auto* cards = new QWidget;
     cards->setObjectName(QStringLiteral("控制卡样式"));
     auto* thumbs = new QWidget;

@@ -185,9 +185,18 @@ TEST_F(MainWindowTest, StatesAlignmentsAndTabs)
     EXPECT_EQ(window.tabs()->tabText(1), QStringLiteral("缩略图样式"));
     EXPECT_EQ(window.tabs()->currentIndex(), 0);
     EXPECT_EQ(window.tabs()->tabBar()->font().pixelSize(), 12);
+    // Both tabs end left of the check box that sits on the tab strip.
+    const QWidget* noStyle = window.findChild<QWidget*>(QStringLiteral("选择框_不要样式"));
+    const QRect secondTab = window.tabs()->tabBar()->tabRect(1);
+    EXPECT_LT(window.tabs()->tabBar()->mapTo(&window, secondTab.topRight()).x(), noStyle->x());
+    EXPECT_GT(noStyle->y() + noStyle->height(), window.tabs()->tabBar()->mapTo(&window, secondTab.topLeft()).y());
     EXPECT_EQ(groups().row(0).pictureBox->property("tag").toString(), QStringLiteral("0"));
     EXPECT_EQ(groups().row(0).pictureBox->palette().color(QPalette::Text), QColor(Qt::blue));
     EXPECT_EQ(groups().scrollBar()->minimum(), 0);
+    // The two 66 x 20 pictures are there.
+    EXPECT_EQ(groups().addButton()->icon().pixmap(QSize(66, 20)).size(), QSize(66, 20));
+    EXPECT_EQ(groups().addButton()->iconSize(), QSize(66, 20));
+    EXPECT_EQ(groups().deleteButton()->pixmap().size(), QSize(66, 20));
     EXPECT_EQ(scrollMaximum(), 0);
 
     for (const char* name : {"编辑框_图片1", "编辑框_链接1", "编辑框_左箭头", "编辑框_右箭头"})

@@ -5,13 +5,13 @@
 #include "generator/template_set.h"
 #include "http/charset.h"
 #include "text/datetime.h"
+#include "x_close.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 namespace zova {
@@ -56,25 +56,6 @@ bool replaceTextAt(const QString& window, int x, int y, const QString& text)
     return clickAt(window, x, y) && xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) &&
            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}) &&
            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
-}
-
-// Asks the window to close, as a window manager's close button does.
-bool sendDeleteWindow(const QString& window)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window.toULong();
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const Status sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
-    XFlush(display);
-    XCloseDisplay(display);
-    return sent != 0;
 }
 
 TEST(ProgramEndToEnd, TypedSettingsReachTheXClipboard)
@@ -135,7 +116,7 @@ TEST(ProgramEndToEnd, TypedSettingsReachTheXClipboard)
     ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), message}));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     QTest::qWait(300);
-    ASSERT_TRUE(sendDeleteWindow(window));
+    ASSERT_TRUE(testing::sendDeleteWindow(window.toULong()));
     ASSERT_TRUE(program.waitForFinished(15000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
