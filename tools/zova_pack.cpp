@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,15 +123,15 @@ int main(int argc, char** argv)
     std::uint32_t crc = crc32(0L, Z_NULL, 0);
     std::size_t total = 0;
     for (std::size_t i = 1; i < positional.size(); ++i) {
-        const std::string& spec = positional[i];
+        const std::string& argument = positional[i];
         PackInput file;
-        std::string path = spec;
-        if (const auto eq = spec.find('='); eq != std::string::npos) {
-            file.name = spec.substr(0, eq);
-            path = spec.substr(eq + 1);
+        std::string path = argument;
+        if (const auto eq = argument.find('='); eq != std::string::npos) {
+            file.name = argument.substr(0, eq);
+            path = argument.substr(eq + 1);
         } else {
-            const auto slash = spec.find_last_of('/');
-            file.name = slash == std::string::npos ? spec : spec.substr(slash + 1);
+            const auto slash = argument.find_last_of('/');
+            file.name = slash == std::string::npos ? argument : argument.substr(slash + 1);
         }
         if (!isPlainName(file.name)) {
             std::fprintf(stderr, "zova-pack: entry name '%s' is not a plain file name\n", file.name.c_str());
