@@ -3,19 +3,22 @@
 #include "shell/program.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-extern "C" int zovaKernelEntry(const void* block)
+extern "C" __attribute__((visibility("hidden"))) void zovaKernelEntry(const void* block)
 {
     using namespace zova::launcher;
     const auto* program = static_cast<const ProgramBlock*>(block);
     if (!program || program->header.magic != kProgramBlockMagic ||
         program->header.version != kProgramBlockVersion) {
         std::fprintf(stderr, "The program block is not one this kernel library can run.\n");
-        return kBadProgramBlockStatus;
+        std::exit(kBadProgramBlockStatus);
     }
-    return zova::runProgram(program->argc, program->argv);
+    const int status = zova::runProgram(program->argc, program->argv);
+    if (status != 0)
+        std::exit(status);
 }
 
 }  // namespace

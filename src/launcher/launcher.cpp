@@ -109,7 +109,8 @@ int runLauncher(const std::string& ownPath, int argc, char** argv)
     folder.handle = platform::kNoFile;
     programBlock.argc = argc;
     programBlock.argv = argv;
-    return reinterpret_cast<ZovaEntryRoutine>(address)(&programBlock);
+    reinterpret_cast<ZovaEntryRoutine>(address)(&programBlock);
+    return 0;
 }
 
 }  // namespace zova::launcher

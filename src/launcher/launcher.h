@@ -7,8 +7,8 @@
 namespace zova::launcher {
 
 // Runs start-up on the file at ownPath (normally the running executable). On failure shows
-// the step's message and returns 1; otherwise returns what the kernel's entry routine
-// returned when the program ended.
+// the step's message and returns 1; otherwise returns 0 once the kernel's entry routine
+// has returned.
 int runLauncher(const std::string& ownPath, int argc, char** argv);
 
 }  // namespace zova::launcher

@@ -39,14 +39,13 @@ void record(const char* line)
     close(fd);
 }
 
-extern "C" int testEntry(const void* block)
+extern "C" void testEntry(const void* block)
 {
     const auto* program = static_cast<const zova::launcher::ProgramBlock*>(block);
     char line[512];
     std::snprintf(line, sizeof line, "entry %08X %u %d %s\n", program->header.magic, program->header.version,
                   program->argc, ownFileName());
     record(line);
-    return 0;
 }
 
 }  // namespace
