@@ -691,6 +691,14 @@ TEST_F(LauncherTest, MessageBoxThroughDialogTool)
     EXPECT_EQ(silent.err, "Invalid data in the file!\n");
     EXPECT_FALSE(fs::exists(args));
 
+    // A display but no dialog tool: standard error alone, nothing waits.
+    std::vector<std::string> noTool = env;
+    noTool.back() = "PATH=" + side + "/no-tools";
+    noTool.push_back("DISPLAY=:97");
+    const Result plain = run({path}, noTool);
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_EQ(plain.err, "Invalid data in the file!\n");
+
     env.push_back("DISPLAY=:97");
     const Result shown = run({path}, env);
     EXPECT_EQ(shown.exitCode, 1);
