@@ -4,7 +4,9 @@
 
 namespace zova {
 
-QString messageCaption() { return QStringLiteral("zovazedador"); }
+// No caption of our own: the window system shows the program's name, as for every other
+// message box of the program.
+QString messageCaption() { return QString(); }
 
 bool showMessage(const QString& text, QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
 {

@@ -117,7 +117,7 @@ TEST_F(GenerateCommandTest, InputChecks)
                 EXPECT_EQ(seen.icon, QMessageBox::NoIcon) << row.name;
                 EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok)) << row.name;
             }
-            EXPECT_EQ(seen.title, QStringLiteral("zovazedador")) << row.name;
+            EXPECT_EQ(seen.title, QString()) << row.name;
         }
     }
 }

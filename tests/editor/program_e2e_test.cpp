@@ -7,6 +7,8 @@
 #include "text/datetime.h"
 #include "x_close.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,15 +32,19 @@ std::optional<QByteArray> run(const QString& program, const QStringList& argumen
 
 bool xdotool(const QStringList& arguments) { return run(QStringLiteral("xdotool"), arguments).has_value(); }
 
-// The first visible window whose title matches the pattern, waiting for it to appear.
-QString findWindow(const QString& titlePattern)
+// A visible window of the process that matches the search and is not `except`, waiting
+// for it to appear.
+QString findWindow(const QStringList& search, const QString& except = {})
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto found =
-            run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                            QStringLiteral("--name"), titlePattern});
-        if (found && !found->trimmed().isEmpty())
-            return QString::fromLatin1(found->trimmed().split('\n').front());
+        const auto found = run(QStringLiteral("xdotool"),
+                               QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + search);
+        if (found) {
+            for (const QByteArray& id : found->trimmed().split('\n')) {
+                if (!id.isEmpty() && QString::fromLatin1(id) != except)
+                    return QString::fromLatin1(id);
+            }
+        }
         QTest::qWait(100);
     }
     return {};
@@ -69,13 +75,23 @@ TEST(ProgramEndToEnd, TypedSettingsReachTheXClipboard)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    // The program gives way to any running copy with the same file name (other tests may
+    // run one at the same time), so this run gets a file name of its own.
+    const QString binary =
+        home.path() + QStringLiteral("/zovazedador-e2e-%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZOVA_PROGRAM_PATH), binary));
+    ASSERT_TRUE(QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QProcess program;
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(ZOVA_PROGRAM_PATH), {});
+    program.start(binary, {});
     ASSERT_TRUE(program.waitForStarted(10000));
 
-    const QString window = findWindow(QStringLiteral("^轮播工坊zovazedador$"));
+    const QString pid = QString::number(program.processId());
+    const QString window = findWindow({QStringLiteral("--pid"), pid});
     ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    const auto title = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window});
+    ASSERT_TRUE(title.has_value());
+    EXPECT_EQ(QString::fromUtf8(title->trimmed()), QStringLiteral("轮播工坊zovazedador"));
     QTest::qWait(300);
 
     // Module width (box at 56,10 55x20), first link (panel at 0,36; box at 379,8 245x22).
@@ -95,7 +111,7 @@ TEST(ProgramEndToEnd, TypedSettingsReachTheXClipboard)
 
     const DateTime before = currentLocalDateTime();
     ASSERT_TRUE(clickAt(window, 477 + 85, 425 + 21));  // 生成并复制代码
-    const QString message = findWindow(QStringLiteral("^zovazedador$"));
+    const QString message = findWindow({QStringLiteral("--pid"), pid}, window);
     const DateTime after = currentLocalDateTime();
     ASSERT_FALSE(message.isEmpty()) << "no message box after the click";
 
