@@ -182,6 +182,21 @@ TEST_F(PictureDetectionTest, NewestAddressWins)
     EXPECT_EQ(sizes[0].at(0).toInt(), 1920);
 }
 
+// Clearing the addresses while a picture loads: the empty address is the newest, so the
+// late answer changes nothing.
+TEST_F(PictureDetectionTest, ClearWhileLoadingKeepsTheSize)
+{
+    firstPicture()->setText(server.url("/slow.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 1; }, 5000));
+    window.groupList().clearAddresses();
+    EXPECT_EQ(firstPicture()->text(), QString());
+    server.releaseSlow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.slowAnswered.load() == 1; }, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(width()->text(), QStringLiteral("777"));
+    EXPECT_EQ(height()->text(), QStringLiteral("333"));
+}
+
 TEST_F(PictureDetectionTest, WindowAnswersWhileThePictureLoads)
 {
     firstPicture()->setText(server.url("/slow.png"));
