@@ -56,7 +56,11 @@ int runProgram(int argc, char** argv)
     initGlobalState();
     std::at_quick_exit(quickExitCleanup);
 
-    QApplication app(argc, argv);
+    // The command line is not read: Qt sees the program's name alone.
+    (void)argc;
+    static char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    static int qtArgc = qtArgv[0] ? 1 : 0;
+    QApplication app(qtArgc, qtArgv);
 
     if (const auto earlier = earlierInstance()) {
         requestActivation(instanceKey(earlier->executableName), kActivationWaitMs);

@@ -79,9 +79,9 @@ protected:
         return path;
     }
 
-    std::unique_ptr<Child> start(const std::filesystem::path& program)
+    std::unique_ptr<Child> start(const std::filesystem::path& program, const std::vector<std::string>& args = {})
     {
-        return std::make_unique<Child>(program.string(), std::vector<std::string>{},
+        return std::make_unique<Child>(program.string(), args,
                                        std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime_.string(),
                                                                 "QTWEBENGINE_DISABLE_SANDBOX=1"},
                                        (dir_.path() / "program.log").string());
@@ -121,7 +121,8 @@ TEST_P(RealProgram, RequestsBothPagesAndAsksNothingForItsOwnVersion)
 {
     PageServer server(port_);
     server.setPage("/" + kVersionPath, versionPage("1.0"));
-    auto program = start(program_);
+    // The command line is not read: neither Qt's options nor anything else change a thing.
+    auto program = start(program_, {"-platform", "offscreen", "http://127.0.0.2:1/"});
     const auto window = waitForWindow(program->pid(), kMainTitle);
     ASSERT_TRUE(window) << log();
     ASSERT_TRUE(server.waitForAnswers(2, 30s));
