@@ -149,6 +149,10 @@ TEST(PreviewWindow, ShowsExactlyThePageWithTheModuleOnceAndFetchesNothing)
     EXPECT_EQ(runJs(page, QStringLiteral("document.characterSet")).toString(), QStringLiteral("GBK"));
     EXPECT_EQ(runJs(page, QStringLiteral("document.title")).toString(), QStringLiteral("轮播工坊官方店铺 - 京东"));
 
+    // The shop's own scripts ran to their ends.
+    EXPECT_TRUE(runJs(page, QStringLiteral("typeof pageConfig.timing.domReady==='number'&&"
+                                           "typeof pageConfig.timing.modules==='number'")).toBool());
+
     // The module stands once, in the full-width auto-width area; the marker is gone.
     EXPECT_EQ(runJs(page, QStringLiteral("document.documentElement.outerHTML.toLowerCase()"
                                          ".indexOf('fgdgfffffffffffffffddsfd')")).toInt(), -1);
