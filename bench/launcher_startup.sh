@@ -14,7 +14,9 @@ title='^轮播工坊zovazedador$'
 if [ -z "${DISPLAY:-}" ]; then
   # Xvfb picks a free display number itself and reports it.
   number_file=$(mktemp /tmp/zova-bench-display.XXXXXX)
-  Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$number_file" 2>/dev/null &
+  # -noreset: the server would otherwise reset whenever its last client leaves (between two
+  # starts) and refuse the next connection for a moment.
+  Xvfb -displayfd 5 -noreset -screen 0 1920x1080x24 -nolisten tcp 5>"$number_file" 2>/dev/null &
   xvfb=$!
   for _ in $(seq 200); do [ -s "$number_file" ] && break; sleep 0.05; done
   number=$(cat "$number_file"); rm -f "$number_file"
