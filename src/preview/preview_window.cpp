@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -128,6 +129,8 @@ PreviewWindow::PreviewWindow() : QWidget(nullptr, Qt::Window)
     view_ = new QWebEngineView(this);
     view_->setObjectName(QStringLiteral("彗星网页框1"));
     view_->setGeometry(0, 0, 808, 512);
+    // The window shows no page icon: do not ask the shop's address for one.
+    view_->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
         if (view_->url() == pageUrl_)
             emit pageLoaded(ok);

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace zova {
 namespace {
 
@@ -113,16 +115,29 @@ TEST(PreviewWindow, OpensSizedToTheScreenAndTheViewFollowsEveryResize)
     window->close();
 }
 
-// Records every address the browser asks for.
+// Records every address the browser asks for; optionally stops those that would leave
+// the machine.
 class RequestRecorder : public QWebEngineUrlRequestInterceptor {
 public:
+    explicit RequestRecorder(bool blockNetwork = false) : blockNetwork_(blockNetwork) {}
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
         QMutexLocker lock(&mutex);
         urls.push_back(info.requestUrl());
+        const QString scheme = info.requestUrl().scheme();
+        if (blockNetwork_ && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+            info.block(true);
+    }
+    bool asked(const QUrl& url)
+    {
+        QMutexLocker lock(&mutex);
+        return std::find(urls.begin(), urls.end(), url) != urls.end();
     }
     QMutex mutex;
     std::vector<QUrl> urls;
+
+private:
+    bool blockNetwork_;
 };
 
 TEST(PreviewWindow, ShowsExactlyThePageWithTheModuleOnceAndFetchesNothing)
@@ -171,6 +186,21 @@ TEST(PreviewWindow, ShowsExactlyThePageWithTheModuleOnceAndFetchesNothing)
     for (const QUrl& url : recorder.urls)
         EXPECT_TRUE(url.scheme() == QLatin1String(kPreviewScheme) || url.scheme() == QLatin1String("data"))
             << url.toString().left(120).toStdString();
+    window->close();
+}
+
+TEST(PreviewWindow, RelativeAddressesResolveAgainstTheShopAddress)
+{
+    RequestRecorder recorder(true);
+    QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(&recorder);
+    PreviewWindow* window = openLoaded(composePreviewPage("<img id=\"relative\" src=\"pictures/banner.png?v=2\">"
+                                                          "<a id=\"link\" href=\"view_page-1.html\">x</a>"));
+    const QUrl shop(QString::fromLatin1(kShopAddress));
+    EXPECT_TRUE(waitFor([&] { return recorder.asked(shop.resolved(QUrl("pictures/banner.png?v=2"))); }, 20000));
+    // A relative link leads to the shop's page of that name.
+    runJs(window->view()->page(), QStringLiteral("document.getElementById('link').click();0"));
+    EXPECT_TRUE(waitFor([&] { return recorder.asked(shop.resolved(QUrl("view_page-1.html"))); }, 20000));
+    QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(nullptr);
     window->close();
 }
 
