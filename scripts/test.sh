@@ -23,7 +23,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # Tests without a display run two at a time; GUI tests (label "gui") share one X server
 # and one clipboard, so they run one after another.
 ctest --test-dir "$here/build/test" --output-on-failure -j 2 --timeout 600 -LE gui || status=1
-xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" \
   ctest --test-dir "$here/build/test" --output-on-failure -j 1 --timeout 600 -L gui || status=1
 
 echo "== Sanitizer build of the libraries without Qt =="
