@@ -86,9 +86,10 @@ private:
     quint64 serial_ = 0;
 };
 
+QPointer<PreviewSchemeHandler> handler;
+
 PreviewSchemeHandler& schemeHandler()
 {
-    static QPointer<PreviewSchemeHandler> handler;
     if (!handler) {
         QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
         handler = new PreviewSchemeHandler(profile);
@@ -139,17 +140,17 @@ PreviewWindow::PreviewWindow() : QWidget(nullptr, Qt::Window)
 
 PreviewWindow::~PreviewWindow()
 {
-    if (!pageUrl_.isEmpty())
-        schemeHandler().removePage(pageUrl_);
+    if (handler)
+        handler->removePage(pageUrl_);
 }
 
 void PreviewWindow::showPage(const Text& page)
 {
-    PreviewSchemeHandler& handler = schemeHandler();
+    PreviewSchemeHandler& pages = schemeHandler();
     if (!pageUrl_.isEmpty())
-        handler.removePage(pageUrl_);
+        pages.removePage(pageUrl_);
     page_ = page;
-    pageUrl_ = handler.addPage(page_);
+    pageUrl_ = pages.addPage(page_);
     view_->load(pageUrl_);
 }
 
@@ -163,8 +164,13 @@ PreviewWindow* currentPreviewWindow() { return openWindow.data(); }
 
 PreviewWindow* openPreviewWindow()
 {
-    if (PreviewWindow* window = openWindow.data()) {
+    PreviewWindow* open = openWindow.data();
+    if (open != nullptr && open->isVisible()) {
+        // Rewriting the open window keeps the size and place the designer gave it.
+        PreviewWindow* window = open;
         window->showPage(previewPageText);
+        if (window->isMinimized())
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->raise();
         window->activateWindow();
         return window;
