@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -44,7 +45,7 @@ QString pictureAddress(int width, int height, QColor colour)
 
 // Waits until `view` has loaded its page and then presented a frame: the first paint
 // of the page. False on a time-out.
-bool waitForFirstPaint(QWebEngineView* view)
+bool waitForFirstPaint(QWebEngineView* view, Clock::time_point start = Clock::now(), double* loadSeconds = nullptr)
 {
     bool loaded = false;
     const auto loadConnection = QObject::connect(view, &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
@@ -52,6 +53,8 @@ bool waitForFirstPaint(QWebEngineView* view)
     QObject::disconnect(loadConnection);
     if (!gotLoad)
         return false;
+    if (loadSeconds != nullptr)
+        *loadSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     // The browser draws into a render surface that reports every frame it presents.
     auto* surface = qobject_cast<QQuickWidget*>(view->focusProxy());
     if (surface == nullptr || surface->quickWindow() == nullptr) {
@@ -72,11 +75,12 @@ bool waitForFirstPaint(QWebEngineView* view)
 
 void BM_PreviewClickToFirstPaint(benchmark::State& state)
 {
+    double loadSeconds = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         emit mainWindow->previewClicked();
         zova::PreviewWindow* window = zova::currentPreviewWindow();
-        if (window == nullptr || !waitForFirstPaint(window->view())) {
+        if (window == nullptr || !waitForFirstPaint(window->view(), start, &loadSeconds)) {
             state.SkipWithError("the preview did not show");
             break;
         }
@@ -87,19 +91,21 @@ void BM_PreviewClickToFirstPaint(benchmark::State& state)
         delete window;
         QTest::qWait(50);
     }
+    state.counters["load_ms"] = benchmark::Counter(loadSeconds * 1000 / std::max<int64_t>(1, state.iterations()));
 }
 
 void BM_BareViewFirstPaint(benchmark::State& state)
 {
     const QByteArray page = QByteArray::fromStdString(zova::previewPageText.bytes());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    double loadSeconds = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         auto* view = new QWebEngineView;
         view->setGeometry(screen.adjusted(0, 0, -20, 0));
         view->show();
         view->setContent(page, QStringLiteral("text/html;charset=GBK"));
-        if (!waitForFirstPaint(view)) {
+        if (!waitForFirstPaint(view, start, &loadSeconds)) {
             state.SkipWithError("the bare view did not show");
             delete view;
             break;
@@ -111,6 +117,7 @@ void BM_BareViewFirstPaint(benchmark::State& state)
         delete view;
         QTest::qWait(50);
     }
+    state.counters["load_ms"] = benchmark::Counter(loadSeconds * 1000 / std::max<int64_t>(1, state.iterations()));
 }
 
 }  // namespace
