@@ -12,7 +12,10 @@
 #include "shell/update_notice_ui.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QWidget>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -32,9 +35,34 @@ void quickExitCleanup()
     std::fflush(nullptr);
 }
 
-// Ends the process at once: windows, the browser and workers that may be waiting on a
-// server go with it, and no destructor of a global runs under a worker's feet.
-[[noreturn]] void endProgram() { std::quick_exit(0); }
+// Longest time the orderly part of ending may take before the process ends regardless.
+constexpr auto kEndingGrace = std::chrono::seconds(3);
+
+// Ends the process with exit code 0 once the main window is gone. The windows, the
+// browser and the application object are taken down first, so that Qt hands a copied
+// module to the session's clipboard manager (it would vanish with the process otherwise).
+// Workers that may still wait on a server are not waited for, and no destructor of a
+// global runs under their feet: the process ends with quick_exit. A watchdog ends it in
+// any case after kEndingGrace.
+[[noreturn]] void endProgram(std::unique_ptr<QApplication> app)
+{
+    std::thread([] {
+        std::this_thread::sleep_for(kEndingGrace);
+        std::quick_exit(0);
+    }).detach();
+
+    stopPostingUpdateQuestions();
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        w->hide();
+        windows.append(w);
+    }
+    for (const QPointer<QWidget>& w : windows) {
+        if (w && !w->parentWidget()) delete w.data();
+    }
+    app.reset();
+    std::quick_exit(0);
+}
 
 void startWorkers(const Text& serverBase)
 {
@@ -60,7 +88,7 @@ int runProgram(int argc, char** argv)
     (void)argc;
     static char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     static int qtArgc = qtArgv[0] ? 1 : 0;
-    QApplication app(qtArgc, qtArgv);
+    auto app = std::make_unique<QApplication>(qtArgc, qtArgv);
 
     if (const auto earlier = earlierInstance()) {
         requestActivation(instanceKey(earlier->executableName), kActivationWaitMs);
@@ -75,14 +103,15 @@ int runProgram(int argc, char** argv)
     auto* window = new MainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
     connectCommands(*window);
-    QObject::connect(window, &QObject::destroyed, [] { endProgram(); });
+    // Closing the main window ends the program, whatever other windows are open.
+    QObject::connect(window, &QObject::destroyed, [] { QCoreApplication::exit(0); });
     QObject::connect(window, &MainWindow::created, window,
                      [] { startWorkers(programState().serverBase); }, Qt::SingleShotConnection);
     listenForActivation(instanceKey(processPlatform().ownProcess().executableName), window);
     window->show();
 
-    app.exec();
-    endProgram();
+    QApplication::exec();
+    endProgram(std::move(app));
 }
 
 }  // namespace zova

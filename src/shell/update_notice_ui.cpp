@@ -8,10 +8,14 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include <mutex>
 #include <thread>
 
 namespace zova {
 namespace {
+
+std::mutex postingMutex;
+bool postingStopped = false;
 
 QString toQString(const Text& text)
 {
@@ -47,7 +51,15 @@ QMessageBox* showUpdateQuestion(const Text& link, LinkOpener opener)
 
 void postUpdateQuestion(const Text& link)
 {
+    std::lock_guard lock(postingMutex);
+    if (postingStopped || !qApp) return;
     QMetaObject::invokeMethod(qApp, [link] { showUpdateQuestion(link); }, Qt::QueuedConnection);
+}
+
+void stopPostingUpdateQuestions()
+{
+    std::lock_guard lock(postingMutex);
+    postingStopped = true;
 }
 
 void startUpdateNoticeWorker(const Text& serverBase)

@@ -339,6 +339,35 @@ TEST_P(RealProgram, ClosingWithThePreviewOpenEndsEverything)
         << helpers.size() << " helper processes outlived the program";
 }
 
+// The module copied by the generate button outlives the program: when the main window
+// closes, the clipboard text is handed to the session's clipboard manager first.
+TEST_P(RealProgram, CopiedModuleIsHandedToTheClipboardManagerAtClose)
+{
+    shelltest::ClipboardManager manager;
+    ASSERT_TRUE(manager.ok());
+    PageServer server(port_);
+    auto program = start(program_);
+    const auto window = waitForWindow(program->pid(), kMainTitle);
+    ASSERT_TRUE(window) << log();
+
+    clickAt(window->id, 477 + 85, 425 + 21);  // 按钮1, "生成并复制代码"
+    std::string clipboard;
+    ASSERT_TRUE(shelltest::waitUntil(
+        [&] {
+            clipboard = commandOutput("xclip -o -selection clipboard 2>/dev/null");
+            return clipboard.find("zova") != std::string::npos;
+        },
+        20s));
+    for (const auto& w : x_.viewableWindowsOf(program->pid())) {
+        if (w.id != window->id) x_.requestClose(w.id);
+    }
+    ASSERT_TRUE(shelltest::waitUntil([&] { return x_.viewableWindowsOf(program->pid()).size() == 1; }, 20s));
+
+    x_.requestClose(window->id);
+    EXPECT_TRUE(exitedWithZero(program->waitFor(20s))) << log();
+    EXPECT_EQ(manager.saved(), std::vector<std::string>{clipboard});
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, RealProgram, ::testing::ValuesIn(programsUnderTest()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              return info.index == 0 ? std::string("Direct") : std::string("Product");

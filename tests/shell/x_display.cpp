@@ -145,3 +145,113 @@ int XDisplay::stackIndex(unsigned long window)
 }
 
 }  // namespace zova::shelltest
+
+#include <poll.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace zova::shelltest {
+
+struct ClipboardManager::State {
+    Display* display = nullptr;
+    Window window = 0;
+    std::atomic<bool> stopping{false};
+    std::mutex mutex;
+    std::vector<std::string> saved;
+    std::thread thread;
+};
+
+ClipboardManager::ClipboardManager() : state_(new State)
+{
+    state_->display = XOpenDisplay(nullptr);
+    if (!state_->display) return;
+    Display* d = state_->display;
+    state_->window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom manager = XInternAtom(d, "CLIPBOARD_MANAGER", False);
+    XSetSelectionOwner(d, manager, state_->window, CurrentTime);
+    XSync(d, False);
+    ok_ = XGetSelectionOwner(d, manager) == state_->window;
+    if (ok_) state_->thread = std::thread([this] { run(); });
+}
+
+ClipboardManager::~ClipboardManager()
+{
+    state_->stopping = true;
+    if (state_->thread.joinable()) state_->thread.join();
+    if (state_->display) XCloseDisplay(state_->display);
+    delete state_;
+}
+
+std::vector<std::string> ClipboardManager::saved()
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->saved;
+}
+
+void ClipboardManager::run()
+{
+    Display* d = state_->display;
+    const Atom manager = XInternAtom(d, "CLIPBOARD_MANAGER", False);
+    const Atom saveTargets = XInternAtom(d, "SAVE_TARGETS", False);
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    const Atom slot = XInternAtom(d, "ZOVA_TEST_SAVED", False);
+
+    // Waits for the next event, giving up when the manager stops.
+    auto nextEvent = [&](XEvent& event) {
+        while (!state_->stopping) {
+            if (XPending(d)) {
+                XNextEvent(d, &event);
+                return true;
+            }
+            pollfd fd{ConnectionNumber(d), POLLIN, 0};
+            ::poll(&fd, 1, 50);
+        }
+        return false;
+    };
+
+    XEvent event;
+    while (nextEvent(event)) {
+        if (event.type != SelectionRequest) continue;
+        const XSelectionRequestEvent request = event.xselectionrequest;
+        XSelectionEvent reply{};
+        reply.type = SelectionNotify;
+        reply.display = d;
+        reply.requestor = request.requestor;
+        reply.selection = request.selection;
+        reply.target = request.target;
+        reply.time = request.time;
+        reply.property = None;
+        if (request.selection == manager && request.target == saveTargets) {
+            XConvertSelection(d, clipboard, utf8, slot, state_->window, CurrentTime);
+            XFlush(d);
+            XEvent notify;
+            while (nextEvent(notify) && notify.type != SelectionNotify) {
+            }
+            std::string text;
+            if (notify.type == SelectionNotify && notify.xselection.property == slot) {
+                Atom type;
+                int format;
+                unsigned long count, after;
+                unsigned char* data = nullptr;
+                if (XGetWindowProperty(d, state_->window, slot, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count,
+                                       &after, &data) == Success &&
+                    data) {
+                    text.assign(reinterpret_cast<char*>(data), count);
+                    XFree(data);
+                }
+            }
+            {
+                std::lock_guard lock(state_->mutex);
+                state_->saved.push_back(text);
+            }
+            reply.property = request.property;
+        }
+        XSendEvent(d, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+        XFlush(d);
+    }
+}
+
+}  // namespace zova::shelltest

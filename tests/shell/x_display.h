@@ -45,3 +45,27 @@ private:
 };
 
 }  // namespace zova::shelltest
+
+namespace zova::shelltest {
+
+// A minimal clipboard manager, as desktop sessions run one: it owns CLIPBOARD_MANAGER and,
+// when a program that owns the clipboard ends and asks it to SAVE_TARGETS, fetches the
+// clipboard text (UTF8_STRING) before the program goes.
+class ClipboardManager {
+public:
+    ClipboardManager();  // check ok()
+    ~ClipboardManager();
+    ClipboardManager(const ClipboardManager&) = delete;
+    ClipboardManager& operator=(const ClipboardManager&) = delete;
+    bool ok() const { return ok_; }
+    // The texts saved so far, one per SAVE_TARGETS request.
+    std::vector<std::string> saved();
+
+private:
+    void run();
+    struct State;
+    State* state_;
+    bool ok_ = false;
+};
+
+}  // namespace zova::shelltest
