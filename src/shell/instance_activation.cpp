@@ -80,7 +80,7 @@ void removeActivationEndpoint()
     if (endpointPath[0] != '\0') ::unlink(endpointPath);
 }
 
-bool requestActivation(const std::string& instanceKey, int waitMs)
+bool requestActivation(const std::string& instanceKey, int waitMs, const std::function<bool()>& stillRunning)
 {
     const QString path = socketPath(instanceKey);
     QDeadlineTimer deadline(waitMs);
@@ -94,7 +94,7 @@ bool requestActivation(const std::string& instanceKey, int waitMs)
             }
             return socket.canReadLine() && socket.readLine() == kAnswer;
         }
-        if (deadline.hasExpired()) return false;
+        if (deadline.hasExpired() || (stillRunning && !stillRunning())) return false;
         QThread::msleep(100);
     }
 }

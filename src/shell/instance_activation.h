@@ -4,6 +4,7 @@
 // user's runtime folder; a later copy connects, and the earlier one raises its window.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -18,8 +19,9 @@ bool listenForActivation(const std::string& instanceKey, QWidget* window);
 void removeActivationEndpoint();
 
 // Asks the copy that listens under `instanceKey` to raise its window, trying for up to
-// `waitMs` milliseconds while that copy may still be starting. True when it answered.
-bool requestActivation(const std::string& instanceKey, int waitMs);
+// `waitMs` milliseconds while that copy may still be starting, and as long as
+// `stillRunning` says it runs. True when it answered.
+bool requestActivation(const std::string& instanceKey, int waitMs, const std::function<bool()>& stillRunning);
 
 // Shows, un-minimises, raises and activates a window.
 void bringToFront(QWidget* window);

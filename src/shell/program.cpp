@@ -90,9 +90,15 @@ int runProgram(int argc, char** argv)
     static int qtArgc = qtArgv[0] ? 1 : 0;
     auto app = std::make_unique<QApplication>(qtArgc, qtArgv);
 
+    // Another copy of this program runs: bring it to the front and leave it the work.
+    // A copy that ends while this one tries to reach it (it was just being closed) leaves
+    // the place to this one.
     if (const auto earlier = earlierInstance()) {
-        requestActivation(instanceKey(earlier->executableName), kActivationWaitMs);
-        return 0;
+        const auto stillRunning = [] { return earlierInstance().has_value(); };
+        if (requestActivation(instanceKey(earlier->executableName), kActivationWaitMs, stillRunning) ||
+            stillRunning()) {
+            return 0;
+        }
     }
 
     programState().serverBase = Text(kServerBase);

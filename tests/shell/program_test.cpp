@@ -265,6 +265,34 @@ std::set<pid_t> childrenOf(pid_t parent)
     return children;
 }
 
+// Another process under the program's file name that never answers: the new copy gives
+// way (terminating nothing); once such a process has ended, a new copy starts normally,
+// also when it ends while the new copy is trying to reach it.
+TEST_P(RealProgram, SameNamedProcessThatNeverAnswers)
+{
+    PageServer server(port_);
+    const auto sleeper = dir_.path() / "sleeper";
+    std::filesystem::create_directory(sleeper);
+    std::filesystem::copy_file("/bin/sleep", sleeper / name_);
+    std::filesystem::permissions(sleeper / name_, std::filesystem::perms::owner_all);
+
+    {
+        Child other((sleeper / name_).string(), {"120"});
+        auto program = start(program_);
+        EXPECT_TRUE(exitedWithZero(program->waitFor(60s))) << log();
+        EXPECT_TRUE(other.running());
+    }
+    {
+        Child other((sleeper / name_).string(), {"3"});
+        auto program = start(program_);
+        const auto window = waitForWindow(program->pid(), kMainTitle);
+        ASSERT_TRUE(window) << log();
+        EXPECT_FALSE(other.running());
+        x_.requestClose(window->id);
+        EXPECT_TRUE(exitedWithZero(program->waitFor(20s))) << log();
+    }
+}
+
 // The template page on the server decides the generated module: the four parts of a
 // page rendered for the test reach the clipboard through the generate button.
 TEST_P(RealProgram, TemplatePageOnTheServerDecidesTheGeneratedModule)
