@@ -25,7 +25,7 @@ namespace zova {
 namespace {
 
 // How long a later copy keeps trying to reach the earlier copy, which may still be
-// starting up, before it gives up raising it (it ends either way).
+// starting up, before it gives up raising it.
 constexpr int kActivationWaitMs = 10000;
 
 void quickExitCleanup()
