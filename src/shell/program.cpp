@@ -11,9 +11,12 @@
 #include "shell/single_instance.h"
 #include "shell/update_notice_ui.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
+
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdio>
@@ -63,6 +66,38 @@ constexpr auto kEndingGrace = std::chrono::seconds(3);
     app.reset();
     std::quick_exit(0);
 }
+
+// Set once the main window exists: from then on every way the process ends is the
+// program ending, with exit code 0.
+bool programRunning = false;
+
+// Ends an exit() that the windowing layer calls (the X connection was cut, for instance
+// when the user kills the window with the desktop's kill tool) with exit code 0 like every
+// other end, and without running destructors of globals under the workers' feet.
+void exitAsProgramEnd()
+{
+    if (!programRunning) return;
+    quickExitCleanup();
+    std::_Exit(0);
+}
+
+// The main window destroyed by another X client ends the program as closing it does.
+class MainWindowDestroyFilter : public QAbstractNativeEventFilter {
+public:
+    explicit MainWindowDestroyFilter(WId window) : window_(window) {}
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
+        const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+        if (destroyed->window == window_) QCoreApplication::exit(0);
+        return false;
+    }
+
+private:
+    WId window_;
+};
 
 void startWorkers(const Text& serverBase)
 {
@@ -115,6 +150,10 @@ int runProgram(int argc, char** argv)
                      [] { startWorkers(programState().serverBase); }, Qt::SingleShotConnection);
     listenForActivation(instanceKey(processPlatform().ownProcess().executableName), window);
     window->show();
+    MainWindowDestroyFilter destroyFilter(window->winId());
+    app->installNativeEventFilter(&destroyFilter);
+    programRunning = true;
+    std::atexit(exitAsProgramEnd);
 
     QApplication::exec();
     endProgram(std::move(app));

@@ -58,7 +58,8 @@ class RealProgram : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
     {
-        if (!x_.ok()) GTEST_SKIP() << "no X display";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(x_.ok()) << "cannot open the display " << std::getenv("DISPLAY");
         const Text base(kServerBase);
         if (hostOfUrl(base) != Text("127.0.0.1") && hostOfUrl(base) != Text("localhost")) {
             GTEST_SKIP() << "the build's server base is not on this machine: " << kServerBase;
@@ -172,17 +173,27 @@ TEST_P(RealProgram, NewerVersionShowsTheQuestionBesideTheMainWindow)
     EXPECT_TRUE(exitedWithZero(program->waitFor(20s))) << log();
 }
 
+// However the main window goes, the program ends with exit code 0, also while both
+// workers wait for a server that never answers.
 TEST_P(RealProgram, ClosingEndsItWhileTheServerNeverAnswers)
 {
-    PageServer server(port_, /*silent=*/true);
-    auto program = start(program_);
-    const auto window = waitForWindow(program->pid(), kMainTitle);
-    ASSERT_TRUE(window) << log();
-    // Both workers are now waiting for an answer that never comes.
-    ASSERT_TRUE(server.waitForRequests(2, 30s));
+    const std::pair<const char*, void (XDisplay::*)(unsigned long)> ways[] = {
+        {"closed by the user", &XDisplay::requestClose},
+        {"destroyed by another client", &XDisplay::destroyWindow},
+        {"its connection killed", &XDisplay::killClient},
+    };
+    for (const auto& [name, way] : ways) {
+        SCOPED_TRACE(name);
+        PageServer server(port_, /*silent=*/true);
+        auto program = start(program_);
+        const auto window = waitForWindow(program->pid(), kMainTitle);
+        ASSERT_TRUE(window) << log();
+        // Both workers are now waiting for an answer that never comes.
+        ASSERT_TRUE(server.waitForRequests(2, 30s));
 
-    x_.requestClose(window->id);
-    EXPECT_TRUE(exitedWithZero(program->waitFor(20s))) << log();
+        (x_.*way)(window->id);
+        EXPECT_TRUE(exitedWithZero(program->waitFor(20s))) << log();
+    }
 }
 
 TEST_P(RealProgram, SecondCopyRaisesTheFirstAndEnds)

@@ -1,5 +1,11 @@
 #include "x_display.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,7 +18,17 @@ namespace {
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
-XDisplay::XDisplay() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(ignoreErrors); }
+XDisplay::XDisplay()
+{
+    XSetErrorHandler(ignoreErrors);
+    for (int attempt = 0; attempt < 50 && !display_; ++attempt) {
+        display_ = XOpenDisplay(nullptr);
+        if (!display_) {
+            std::fprintf(stderr, "XOpenDisplay failed: errno %d (%s)\n", errno, std::strerror(errno));
+            ::usleep(100000);
+        }
+    }
+}
 
 XDisplay::~XDisplay()
 {
@@ -132,6 +148,12 @@ unsigned long XDisplay::createCover(int x, int y, int width, int height)
 void XDisplay::destroyWindow(unsigned long window)
 {
     XDestroyWindow(display_, window);
+    XSync(display_, False);
+}
+
+void XDisplay::killClient(unsigned long window)
+{
+    XKillClient(display_, window);
     XSync(display_, False);
 }
 

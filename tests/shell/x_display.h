@@ -36,7 +36,10 @@ public:
     void requestClose(unsigned long window);
     // A plain window of the test's own, mapped at the given place.
     unsigned long createCover(int x, int y, int width, int height);
+    // Destroys a window, also one of another client (as xdotool windowclose does).
     void destroyWindow(unsigned long window);
+    // Cuts the connection of the client that owns the window (as xkill does).
+    void killClient(unsigned long window);
     // Index of the window in the stacking order (higher is nearer the top); -1 if absent.
     int stackIndex(unsigned long window);
 
