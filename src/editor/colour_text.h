@@ -21,7 +21,12 @@ inline std::string sixHexDigits(std::uint32_t value)
 }
 
 // "#" followed by the six digits.
-inline std::string colourText(std::uint32_t value) { return "#" + sixHexDigits(value); }
+inline std::string colourText(std::uint32_t value)
+{
+    std::string text(1, '#');
+    text.append(sixHexDigits(value));
+    return text;
+}
 
 inline std::uint32_t colourValue(unsigned red, unsigned green, unsigned blue)
 {
