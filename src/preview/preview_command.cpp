@@ -5,6 +5,7 @@
 #include "generator/assembly.h"
 #include "generator/generate_command.h"
 #include "generator/template_set.h"
+#include "preview/browser_sandbox.h"
 #include "preview/preview_page.h"
 #include "preview/preview_window.h"
 #include "text/datetime.h"
@@ -22,6 +23,12 @@ void runPreviewCommand(MainWindow& window)
         // Before the template set has arrived there is nothing to show: say so rather
         // than open a shop page with an empty module.
         showMessage(QStringLiteral("模板尚未加载完成，请稍后再试！"));
+        return;
+    }
+    if (sandboxBlocksBrowser()) {
+        // The browser engine would end the whole program here, and the designer's
+        // settings with it.
+        showMessage(QString::fromUtf8(kRootPreviewMessage));
         return;
     }
     const Text moduleText = assembleModuleText(settings, *templates, currentLocalDateTime());

@@ -6,6 +6,7 @@
 #include "generator/generate_command.h"
 #include "generator/template_set.h"
 #include "http/qt_text.h"
+#include "preview/browser_sandbox.h"
 #include "preview/preview_command.h"
 #include "preview/preview_page.h"
 #include "preview/preview_window.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include <unistd.h>
 
 namespace zova {
 namespace {
@@ -206,6 +209,25 @@ TEST_F(PreviewCommand, SaysSoWhileTheTemplatesAreNotLoaded)
     EXPECT_EQ(currentPreviewWindow(), nullptr);
     EXPECT_EQ(previewPageText, Text("earlier page"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), kClipboardBefore);
+}
+
+TEST_F(PreviewCommand, AsRootWithTheSandboxOnSaysSoInsteadOfEndingTheProgram)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root is refused by the browser's sandbox";
+    const QByteArray disable = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-background-networking");
+    previewPageText = "earlier page";
+    BoxAnswerer boxes;
+    runPreviewCommand(window);
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", disable);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, QString::fromUtf8(kRootPreviewMessage));
+    EXPECT_EQ(currentPreviewWindow(), nullptr);
+    EXPECT_EQ(previewPageText, Text("earlier page"));
 }
 
 TEST_F(PreviewCommand, ASecondPreviewRewritesTheOpenWindow)
