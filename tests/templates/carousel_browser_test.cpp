@@ -1,205 +1,22 @@
-// The generated carousel in a real browser: module text assembled from the bundled
-// templates, placed in a 990-pixel centred column like the shop page's module area.
-#include "editor/carousel_settings.h"
+// What a shop's visitor sees of a generated carousel in a real browser: layout, navigation,
+// pausing, reduced motion, the stored shop page. Time is stepped by the test where the
+// carousel moves, so the checks see the same moments on a busy machine as on a quiet one.
+#include "carousel_fixture.h"
+
 #include "generator/assembly.h"
 #include "generator/template_set.h"
-#include "http/charset.h"
 #include "http/qt_text.h"
 #include "preview/preview_page.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
-#include <QColor>
-#include <QDir>
-#include <QEventLoop>
-#include <QImage>
-#include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
-#include <functional>
-#include <ostream>
-#include <memory>
-#include <string>
-#include <vector>
-
-#ifndef ZOVA_ARTIFACT_DIR
-#define ZOVA_ARTIFACT_DIR "."
-#endif
-
-// Readable failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
-namespace zova {
+namespace zova::testing {
 namespace {
-
-void processEventsFor(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Slides in three clearly different colours, and two small arrow pictures.
-void drawPictures(const QString& dir)
-{
-    const QColor colours[] = {QColor(200, 30, 30), QColor(30, 160, 40), QColor(30, 60, 200)};
-    for (int i = 0; i < 3; ++i) {
-        QImage slide(1920, 400, QImage::Format_RGB32);
-        slide.fill(colours[i]);
-        ASSERT_TRUE(slide.save(dir + QString("/p%1.png").arg(i + 1)));
-    }
-    QImage arrow(45, 80, QImage::Format_RGB32);
-    arrow.fill(QColor(40, 40, 40));
-    ASSERT_TRUE(arrow.save(dir + "/left.png"));
-    arrow.fill(QColor(120, 120, 120));
-    ASSERT_TRUE(arrow.save(dir + "/right.png"));
-}
-
-CarouselSettings threeGroups()
-{
-    CarouselSettings settings;
-    settings.leftArrowImage = "left.png";
-    settings.rightArrowImage = "right.png";
-    settings.slideInterval = "100";  // effectively still, unless a test says otherwise
-    settings.groups = {{"p1.png", "https://shop.example/one"}, {"p2.png", "https://shop.example/two"},
-                       {"p3.png", "https://shop.example/three"}};
-    return settings;
-}
-
-QString moduleHtml(const CarouselSettings& settings, int second)
-{
-    const Text module = assembleModuleText(settings, bundledTemplateSet(), DateTime{2026, 12, 13, 19, 5, second});
-    return toQString(module);
-}
-
-QString moduleId(int second) { return QString("zova202612131905%1").arg(second, 2, 10, QChar('0')); }
-
-// A page that keeps the script errors it reports.
-class RecordingPage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-    QStringList errors;
-
-protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
-                                  const QString&) override
-    {
-        if (level == ErrorMessageLevel) errors << QString("%1 (line %2)").arg(message).arg(line);
-    }
-};
-
-class CarouselInBrowser : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(pictures_.isValid());
-        drawPictures(pictures_.path());
-        view_ = std::make_unique<QWebEngineView>();
-        page_ = new RecordingPage(view_.get());
-        view_->setPage(page_);
-        view_->resize(1600, 900);
-        view_->show();
-    }
-
-    void TearDown() override
-    {
-        if (page_) {
-            EXPECT_TRUE(page_->errors.isEmpty()) << "script errors: " << page_->errors.join("; ").toStdString();
-        }
-    }
-
-    // Loads a host page: a 990-pixel column centred on the page, a block above and
-    // below every module. `headScript` runs before any module.
-    void load(const std::vector<QString>& modules, const QString& headScript = {})
-    {
-        QString body;
-        for (const auto& module : modules) {
-            body += "<div class=\"above\" style=\"height: 60px; background: #ccc\"></div>\n" + module +
-                    "\n<div class=\"below\" style=\"height: 60px; background: #9c9\"></div>\n";
-        }
-        const QString page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><script>" + headScript +
-                             "</script></head><body style=\"margin: 0\"><div style=\"width: 990px; margin: 0 auto\">" +
-                             body + "</div></body></html>";
-        bool finished = false;
-        bool ok = false;
-        QObject::connect(view_.get(), &QWebEngineView::loadFinished, view_.get(), [&](bool result) {
-            finished = true;
-            ok = result;
-        });
-        view_->setHtml(page, QUrl::fromLocalFile(pictures_.path() + "/"));
-        for (int i = 0; i < 300 && !finished; ++i) processEventsFor(50);
-        ASSERT_TRUE(ok) << "page did not load";
-        // Every picture decoded, so sizes and screenshots are final.
-        ASSERT_TRUE(waitFor("Array.from(document.images).every(i => i.complete && i.naturalWidth > 0)"));
-    }
-
-    QVariant js(const QString& script)
-    {
-        QVariant result;
-        bool done = false;
-        view_->page()->runJavaScript(script, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        for (int i = 0; i < 500 && !done; ++i) processEventsFor(10);
-        EXPECT_TRUE(done) << "no answer to " << script.toStdString();
-        return result;
-    }
-
-    // Polls a JavaScript condition until it holds; false after `timeoutMs`.
-    bool waitFor(const QString& condition, int timeoutMs = 8000)
-    {
-        for (int waited = 0; waited <= timeoutMs; waited += 50) {
-            if (js("!!(" + condition + ")").toBool()) return true;
-            processEventsFor(50);
-        }
-        return false;
-    }
-
-    // Index of the current navigation item, -1 when none is marked.
-    int current(const QString& id)
-    {
-        return js(QString("Array.from(document.querySelector('.%1-nav').children)"
-                          ".findIndex(e => e.getAttribute('aria-current') === 'true')")
-                      .arg(id))
-            .toInt();
-    }
-
-    // Indices of the slides that are visible.
-    QString visibleSlides(const QString& id)
-    {
-        return js(QString("Array.from(document.querySelectorAll('#%1 .%1-slide')).map((s, i) => "
-                          "getComputedStyle(s).visibility === 'visible' ? i : -1).filter(i => i >= 0).join(',')")
-                      .arg(id))
-            .toString();
-    }
-
-    void click(const QString& selector) { js(QString("document.querySelector('%1').click()").arg(selector)); }
-
-    double number(const QString& expression) { return js(expression).toDouble(); }
-
-    void screenshot(const QString& name)
-    {
-        processEventsFor(300);
-        QDir().mkpath(ZOVA_ARTIFACT_DIR);
-        EXPECT_TRUE(view_->grab().save(QString(ZOVA_ARTIFACT_DIR) + "/" + name));
-    }
-
-    QTemporaryDir pictures_;
-    std::unique_ptr<QWebEngineView> view_;
-    RecordingPage* page_ = nullptr;
-};
 
 TEST_F(CarouselInBrowser, SitsCentredOnThePageAndReservesItsSlot)
 {
-    CarouselSettings settings = threeGroups();
+    CarouselSettings settings = settingsWithGroups(3);
     settings.cutAbove = "30";
     settings.groups[1].linkAddress = "";
     load({moduleHtml(settings, 1)});
@@ -240,14 +57,14 @@ TEST_F(CarouselInBrowser, SitsCentredOnThePageAndReservesItsSlot)
                          ".map(a => a.hasAttribute('href') ? a.target + ' ' + a.href : 'no link').join(', ')")
                      .arg(id))
                   .toString(),
-              "_blank https://shop.example/one, no link, _blank https://shop.example/three");
+              "_blank https://shop.example/1, no link, _blank https://shop.example/3");
     screenshot("carousel-cards.png");
 }
 
 TEST_F(CarouselInBrowser, ShowsTheFirstSlideAtFullSizeWithoutScript)
 {
     // The module as a page shows it before its script has run, or when scripts are off.
-    QString module = moduleHtml(threeGroups(), 2);
+    QString module = moduleHtml(settingsWithGroups(3), 2);
     const qsizetype scriptStart = module.indexOf("<script>");
     const qsizetype scriptEnd = module.indexOf("</script>");
     ASSERT_GE(scriptStart, 0);
@@ -268,19 +85,17 @@ TEST_F(CarouselInBrowser, ShowsTheFirstSlideAtFullSizeWithoutScript)
 
 TEST_F(CarouselInBrowser, AdvancesByItselfAndWrapsAround)
 {
-    CarouselSettings settings = threeGroups();
-    settings.slideInterval = "1";
-    load({moduleHtml(settings, 3)});
+    load({moduleHtml(settingsWithGroups(3), 3)}, steppedClockScript());
     const QString id = moduleId(3);
+    js("testClock.step(990)");
+    EXPECT_EQ(current(id), 0) << "moved before the interval was over";
     for (int expected : {1, 2, 0}) {
-        ASSERT_TRUE(waitFor(QString("document.querySelector('.%1-nav').children[%2].getAttribute('aria-current')")
-                                .arg(id)
-                                .arg(expected)))
-            << "never reached slide " << expected;
-        // When the leaving slide is out, only the current one is visible.
-        EXPECT_TRUE(waitFor(QString("Array.from(document.querySelectorAll('#%1 .%1-slide')).filter(s => "
-                                    "getComputedStyle(s).visibility === 'visible').length === 1")
-                                .arg(id)));
+        js("testClock.step(10)");  // the interval is over: the change starts
+        EXPECT_EQ(current(id), expected);
+        EXPECT_EQ(js("testClock.step(250); stripFault('" + id + "', false)").toString(), "");
+        js("for (let i = 0; i < 20; ++i) testClock.step(25)");  // 500 ms later it is over
+        EXPECT_EQ(visibleSlides(id), QString::number(expected)) << "the leaving slide is still shown";
+        js("testClock.step(240)");
     }
 }
 
@@ -288,31 +103,35 @@ TEST_F(CarouselInBrowser, ArrowsMoveBothWaysAlongTheChosenAxis)
 {
     for (bool vertical : {false, true}) {
         SCOPED_TRACE(vertical ? "vertical" : "horizontal");
-        CarouselSettings settings = threeGroups();
+        CarouselSettings settings = settingsWithGroups(3);
         settings.verticalSliding = vertical;
-        load({moduleHtml(settings, 4)});
+        load({moduleHtml(settings, 4)}, steppedClockScript());
         const QString id = moduleId(4);
-        const QString axis = vertical ? "top" : "left";
-        const QString other = vertical ? "left" : "top";
-        // The leaving slide moves out along the axis by a whole slide, the other offset stays.
-        const QString afterNext = js(QString("document.querySelector('.%1-next').click();"
-                                             "const s = document.querySelectorAll('#%1 .%1-slide');"
-                                             "[s[0].style.%2, getComputedStyle(s[0]).%3, s[1].style.%2].join(' ')")
-                                         .arg(id, axis, other))
-                                      .toString();
-        EXPECT_EQ(afterNext, vertical ? "-400px 0px 0px" : "-1920px 0px 0px");
+        const QString size = vertical ? "400" : "1920";
+        // Halfway through (ease-out: three quarters of the way), the leaving slide has moved
+        // out along the axis and the coming one sits right behind it.
+        const QString offsets =
+            QString("Array.from(document.querySelectorAll('#%1 .%1-slide')).map(s => { const m = "
+                    "document.getElementById('%1').getBoundingClientRect(), b = s.getBoundingClientRect();"
+                    "return getComputedStyle(s).visibility === 'hidden' ? '-' : (b.left - m.left) + ',' + (b.top - m.top); })"
+                    ".join(' ')")
+                .arg(id);
+        click(QString(".%1-next").arg(id));
         EXPECT_EQ(current(id), 1);
-        ASSERT_TRUE(waitFor(QString("getComputedStyle(document.querySelectorAll('#%1 .%1-slide')[0]).visibility"
-                                    " === 'hidden'")
-                                .arg(id)));
-        EXPECT_EQ(visibleSlides(id), "1");
+        js("testClock.step(250)");
+        EXPECT_EQ(js(offsets).toString(), vertical ? "0,-300 0,100 -" : "-1440,0 480,0 -");
+        js("testClock.step(250)");
+        EXPECT_EQ(js(offsets).toString(), "- 0,0 -");
         click(QString(".%1-prev").arg(id));
         EXPECT_EQ(current(id), 0);
+        js("testClock.step(250)");
+        EXPECT_EQ(js(offsets).toString(), vertical ? "0,-100 0,300 -" : "-480,0 1440,0 -")
+            << "the previous slide comes in from the other side, over " << size.toStdString();
+        js("testClock.step(250)");
         click(QString(".%1-prev").arg(id));
         EXPECT_EQ(current(id), 2);
-        EXPECT_TRUE(waitFor(QString("Array.from(document.querySelectorAll('#%1 .%1-slide')).map(s => "
-                                    "getComputedStyle(s).visibility).join() === 'hidden,hidden,visible'")
-                                .arg(id)));
+        js("testClock.step(500)");
+        EXPECT_EQ(visibleSlides(id), "2");
         if (!vertical) screenshot("carousel-horizontal-after-arrows.png");
     }
 }
@@ -322,31 +141,36 @@ TEST_F(CarouselInBrowser, CardsAndThumbnailsSelectTheirSlide)
     for (auto style : {NavigationStyle::ControlCard, NavigationStyle::Thumbnail}) {
         const bool cards = style == NavigationStyle::ControlCard;
         SCOPED_TRACE(cards ? "cards" : "thumbnails");
-        CarouselSettings settings = threeGroups();
+        CarouselSettings settings = settingsWithGroups(3);
         settings.navigationStyle = style;
-        load({moduleHtml(settings, 5)});
+        load({moduleHtml(settings, 5)}, steppedClockScript());
         const QString id = moduleId(5);
         const QString item = QString("document.querySelector('.%1-nav').children[%2]").arg(id);
         js(item.arg(2) + ".click()");
         EXPECT_EQ(current(id), 2);
-        ASSERT_TRUE(waitFor(QString("Array.from(document.querySelectorAll('#%1 .%1-slide')).map(s => "
-                                    "getComputedStyle(s).visibility).join() === 'hidden,hidden,visible'")
-                                .arg(id)));
+        js("testClock.step(500)");
+        EXPECT_EQ(visibleSlides(id), "2");
         js(item.arg(1) + ".click()");
         EXPECT_EQ(current(id), 1);
-        // Keyboard: the items are focusable buttons with a label, Enter and Space work on them.
-        EXPECT_EQ(js(item.arg(0) + ".getAttribute('role') + ' ' + " + item.arg(0) + ".tabIndex + ' ' + " +
-                     item.arg(0) + ".getAttribute('aria-label')")
+        js("testClock.step(500)");
+        // Keyboard: one tab stop, the current item; each item is a button with a name.
+        EXPECT_EQ(js(QString("Array.from(document.querySelector('.%1-nav').children).map(e => e.getAttribute('role') + "
+                             "' ' + e.tabIndex + ' ' + (e.getAttribute('aria-label') || e.alt)).join()")
+                         .arg(id))
                       .toString(),
-                  "button 0 第1张");
+                  "button -1 查看第1张,button 0 查看第2张,button -1 查看第3张");
         // Real key presses through the browser, on the focused item.
         view_->activateWindow();
         view_->setFocus();
-        js(item.arg(0) + ".focus()");
-        ASSERT_TRUE(waitFor("document.activeElement === " + item.arg(0)));
+        js(item.arg(1) + ".focus()");
+        ASSERT_TRUE(waitFor("document.activeElement === " + item.arg(1)));
+        QTest::keyClick(view_->focusProxy(), Qt::Key_Left);
+        EXPECT_TRUE(waitFor("document.activeElement === " + item.arg(0))) << "the arrow key did not move the focus";
+        EXPECT_EQ(current(id), 1) << "moving the focus picked a slide";
         QTest::keyClick(view_->focusProxy(), Qt::Key_Return);
         EXPECT_TRUE(waitFor(item.arg(0) + ".getAttribute('aria-current')")) << "Enter did not select";
-        js(item.arg(2) + ".focus()");
+        QTest::keyClick(view_->focusProxy(), Qt::Key_Left);  // wraps round to the last item
+        EXPECT_TRUE(waitFor("document.activeElement === " + item.arg(2)));
         QTest::keyClick(view_->focusProxy(), Qt::Key_Space);
         EXPECT_TRUE(waitFor(item.arg(2) + ".getAttribute('aria-current')")) << "Space did not select";
         // Keys elsewhere on the page are not the module's business.
@@ -354,7 +178,7 @@ TEST_F(CarouselInBrowser, CardsAndThumbnailsSelectTheirSlide)
         QTest::keyClick(view_->focusProxy(), Qt::Key_Return);
         QTest::keyClick(view_->focusProxy(), Qt::Key_Left);
         QTest::keyClick(view_->focusProxy(), Qt::Key_Right);
-        processEventsFor(300);
+        processEventsFor(300);  // time for the keys to reach the page; nothing moves by itself here
         EXPECT_EQ(current(id), 2);
         if (!cards) {
             // The strip: 3 x (150 + 2 + 3) = 465 wide at (1920 - 465) / 2 = 727.5 from the left.
@@ -373,7 +197,7 @@ TEST_F(CarouselInBrowser, HideFlagsHideArrowsAndNavigation)
 {
     for (auto style : {NavigationStyle::ControlCard, NavigationStyle::Thumbnail}) {
         for (int flags = 0; flags < 4; ++flags) {
-            CarouselSettings settings = threeGroups();
+            CarouselSettings settings = settingsWithGroups(3);
             settings.navigationStyle = style;
             settings.hideArrows = (flags & 1) != 0;
             settings.noStyle = (flags & 2) != 0;
@@ -390,144 +214,85 @@ TEST_F(CarouselInBrowser, HideFlagsHideArrowsAndNavigation)
     }
 }
 
-TEST_F(CarouselInBrowser, TwoModulesOnOnePageRunIndependently)
-{
-    CarouselSettings fast = threeGroups();
-    fast.slideInterval = "1";
-    CarouselSettings thumbs = threeGroups();
-    thumbs.navigationStyle = NavigationStyle::Thumbnail;
-    load({moduleHtml(fast, 7), moduleHtml(thumbs, 8)});
-    const QString a = moduleId(7);
-    const QString b = moduleId(8);
-    ASSERT_TRUE(waitFor(QString("document.querySelector('.%1-nav').children[2].getAttribute('aria-current')").arg(a)));
-    EXPECT_EQ(current(b), 0);
-    click(QString(".%1-next").arg(b));
-    EXPECT_EQ(current(b), 1);
-    js(QString("document.querySelector('.%1-nav').children[2].click()").arg(b));
-    EXPECT_EQ(current(b), 2);
-    // The second module's slides are untouched by the first one's timer and vice versa.
-    ASSERT_TRUE(waitFor(QString("document.querySelector('.%1-nav').children[1].getAttribute('aria-current')").arg(a)));
-    EXPECT_EQ(current(b), 2);
-    screenshot("carousel-two-modules.png");
-}
-
 TEST_F(CarouselInBrowser, PausesWhileHoveredAndResumesAfter)
 {
-    CarouselSettings settings = threeGroups();
-    settings.slideInterval = "1";
-    load({moduleHtml(settings, 9)});
+    load({moduleHtml(settingsWithGroups(3), 9)}, steppedClockScript());
     const QString id = moduleId(9);
-    js(QString("document.getElementById('%1').dispatchEvent(new PointerEvent('pointerenter', {pointerType: 'mouse'}))")
-           .arg(id));
-    const int atEnter = current(id);
-    processEventsFor(2500);
-    EXPECT_EQ(current(id), atEnter) << "moved while hovered";
-    js(QString("document.getElementById('%1').dispatchEvent(new PointerEvent('pointerleave', {pointerType: 'mouse'}))")
-           .arg(id));
-    EXPECT_TRUE(waitFor(QString("document.querySelector('.%1-nav').children[%2].getAttribute('aria-current')")
-                            .arg(id)
-                            .arg((atEnter + 1) % 3)));
+    const QString pointer = QString("document.getElementById('%1').dispatchEvent(new PointerEvent('%2', "
+                                    "{pointerType: '%3'}))")
+                                .arg(id);
+    js(pointer.arg("pointerenter", "mouse"));
+    js("for (let i = 0; i < 300; ++i) testClock.step(20)");
+    EXPECT_EQ(current(id), 0) << "moved while hovered";
+    js(pointer.arg("pointerleave", "mouse"));
+    js("testClock.step(990)");
+    EXPECT_EQ(current(id), 0) << "moved before a whole interval after the mouse left";
+    js("testClock.step(20)");
+    EXPECT_EQ(current(id), 1);
+    // A finger's pointer does not hold the carousel still.
+    js(pointer.arg("pointerenter", "touch"));
+    js("for (let i = 0; i < 51; ++i) testClock.step(30)");
+    EXPECT_EQ(current(id), 2);
 }
 
 TEST_F(CarouselInBrowser, StopsWhileThePageIsHiddenWithoutABurstOnReturn)
 {
-    CarouselSettings settings = threeGroups();
-    settings.slideInterval = "1";
-    load({moduleHtml(settings, 10)});
+    load({moduleHtml(settingsWithGroups(3), 10)}, steppedClockScript());
     const QString id = moduleId(10);
     view_->hide();
     ASSERT_TRUE(waitFor("document.hidden"));
-    const int atHide = current(id);
-    processEventsFor(3500);
-    EXPECT_EQ(current(id), atHide) << "moved while the page was hidden";
+    js("for (let i = 0; i < 200; ++i) testClock.step(50)");
+    EXPECT_EQ(current(id), 0) << "moved while the page was hidden";
     view_->show();
     ASSERT_TRUE(waitFor("!document.hidden"));
-    // Right after coming back the slide has not moved: a fresh interval starts.
-    EXPECT_EQ(current(id), atHide);
-    EXPECT_TRUE(waitFor(QString("document.querySelector('.%1-nav').children[%2].getAttribute('aria-current')")
-                            .arg(id)
-                            .arg((atHide + 1) % 3)));
-}
-
-TEST_F(CarouselInBrowser, FollowsATouchSwipe)
-{
-    load({moduleHtml(threeGroups(), 11)});
-    const QString id = moduleId(11);
-    const QString swipe = QString(
-        "(() => { const el = document.querySelector('.%1-slides');"
-        "const t = (x, y) => new Touch({identifier: 1, target: el, clientX: x, clientY: y});"
-        "el.dispatchEvent(new TouchEvent('touchstart', {touches: [t(%2, 200)], changedTouches: [t(%2, 200)], bubbles: true}));"
-        "el.dispatchEvent(new TouchEvent('touchend', {touches: [], changedTouches: [t(%3, %4)], bubbles: true})); })()");
-    js(swipe.arg(id).arg(800).arg(600).arg(210));  // to the left: next
-    EXPECT_EQ(current(id), 1);
-    js(swipe.arg(id).arg(600).arg(800).arg(190));  // to the right: previous
+    // Coming back starts a fresh interval: nothing piled up while away.
+    js("testClock.step(990)");
     EXPECT_EQ(current(id), 0);
-    js(swipe.arg(id).arg(600).arg(800).arg(190));
-    EXPECT_EQ(current(id), 2);
-    js(swipe.arg(id).arg(800).arg(790).arg(200));  // too short
-    js(swipe.arg(id).arg(800).arg(740).arg(400));  // mostly vertical: the page scrolls
-    EXPECT_EQ(current(id), 2);
+    js("testClock.step(20)");
+    EXPECT_EQ(current(id), 1);
 }
 
 TEST_F(CarouselInBrowser, ReducedMotionMeansNoAnimationAndNoAutoAdvance)
 {
-    CarouselSettings settings = threeGroups();
-    settings.slideInterval = "1";
     // The visitor's preference, as the page sees it.
     const QString prefersReducedMotion =
         "const realMatchMedia = window.matchMedia.bind(window);"
         "window.matchMedia = q => q.includes('prefers-reduced-motion') ? "
         "{matches: true, media: q, addEventListener() {}, removeEventListener() {}} : realMatchMedia(q);";
-    load({moduleHtml(settings, 12)}, prefersReducedMotion);
+    load({moduleHtml(settingsWithGroups(3), 12)}, steppedClockScript() + prefersReducedMotion);
     const QString id = moduleId(12);
-    processEventsFor(2500);
+    js("for (let i = 0; i < 100; ++i) testClock.step(50)");
     EXPECT_EQ(current(id), 0) << "moved by itself";
-    // An arrow switches at once: no transition, the old slide is hidden in the same step.
-    EXPECT_EQ(js(QString("document.querySelector('.%1-next').click();"
-                         "const s = document.querySelectorAll('#%1 .%1-slide');"
-                         "[s[0].style.visibility, s[1].style.visibility, s[1].style.transitionProperty].join(' ')")
-                     .arg(id))
-                  .toString(),
-              "hidden visible none");
+    // An arrow switches at once: no frame in between, the old slide is hidden in the same step.
+    click(QString(".%1-next").arg(id));
+    EXPECT_EQ(visibleSlides(id), "1");
+    EXPECT_EQ(js("testClock.pending()").toInt(), 0) << "an animation is running";
+    EXPECT_EQ(js("stripFault('" + id + "', false)").toString(), "");
     EXPECT_EQ(current(id), 1);
 }
 
-
 TEST_F(CarouselInBrowser, RestartsTheIntervalAfterAClick)
 {
-    CarouselSettings settings = threeGroups();
-    settings.slideInterval = "1";
-    load({moduleHtml(settings, 13)});
+    load({moduleHtml(settingsWithGroups(3), 13)}, steppedClockScript());
     const QString id = moduleId(13);
-    // Record when the current item changes, then click the next arrow between two
-    // automatic steps: the following step must come a whole interval after the click.
-    js(QString("window.changes = [];"
-               "new MutationObserver(() => window.changes.push(performance.now()))"
-               ".observe(document.querySelector('.%1-nav'), {subtree: true, attributeFilter: ['aria-current']});")
-           .arg(id));
-    ASSERT_TRUE(waitFor("window.changes.length > 0"));
-    processEventsFor(400);
-    const double clickedAt = js(QString("document.querySelector('.%1-next').click(); performance.now()").arg(id)).toDouble();
-    const int afterClick = current(id);
-    ASSERT_TRUE(waitFor(QString("window.changes.some(t => t > %1 + 50)").arg(clickedAt, 0, 'f', 3)));
-    const double nextStep = js(QString("window.changes.find(t => t > %1 + 50)").arg(clickedAt, 0, 'f', 3)).toDouble();
-    EXPECT_GE(nextStep - clickedAt, 990.0) << "the old interval ran on after the click";
-    EXPECT_EQ(current(id), (afterClick + 1) % 3);
+    js("testClock.step(1000); for (let i = 0; i < 20; ++i) testClock.step(20)");
+    ASSERT_EQ(current(id), 1);
+    // Between two automatic steps, a click: the next step comes a whole interval after it.
+    click(QString(".%1-next").arg(id));
+    ASSERT_EQ(current(id), 2);
+    js("for (let i = 0; i < 49; ++i) testClock.step(20)");
+    EXPECT_EQ(current(id), 2) << "the old interval ran on after the click";
+    js("testClock.step(20)");
+    EXPECT_EQ(current(id), 0);
 }
 
 TEST_F(CarouselInBrowser, WorksInsideTheStoredShopPage)
 {
-    CarouselSettings settings = threeGroups();
-    settings.slideInterval = "1";
-    const Text page = composePreviewPage(assembleModuleText(settings, bundledTemplateSet(), DateTime{2026, 12, 13, 19, 5, 14}));
-    bool finished = false;
-    QObject::connect(view_.get(), &QWebEngineView::loadFinished, view_.get(), [&](bool) { finished = true; });
-    view_->setHtml(toQString(page), QUrl::fromLocalFile(pictures_.path() + "/"));
-    for (int i = 0; i < 300 && !finished; ++i) processEventsFor(50);
-    ASSERT_TRUE(finished);
+    const Text page =
+        composePreviewPage(assembleModuleText(settingsWithGroups(3), bundledTemplateSet(), DateTime{2026, 12, 13, 19, 5, 14}));
+    loadPage(toQString(page));
     const QString id = moduleId(14);
     ASSERT_TRUE(js(QString("!!document.getElementById('%1')").arg(id)).toBool());
-    ASSERT_TRUE(waitFor(QString("document.querySelector('#%1 .%1-slide img').complete").arg(id)));
     const QString module = QString("document.getElementById('%1').getBoundingClientRect()").arg(id);
     EXPECT_EQ(number(module + ".width"), 1920);
     EXPECT_EQ(number(module + ".left + 960"), number("document.documentElement.clientWidth / 2"));
@@ -538,42 +303,8 @@ TEST_F(CarouselInBrowser, WorksInsideTheStoredShopPage)
     screenshot("carousel-in-shop-page.png");
 }
 
-TEST_F(CarouselInBrowser, AnInterruptedChangeKeepsTheSlidesSideBySide)
-{
-    for (bool vertical : {false, true}) {
-        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
-        CarouselSettings settings = threeGroups();
-        settings.verticalSliding = vertical;
-        load({moduleHtml(settings, 15)});
-        const QString id = moduleId(15);
-        click(QString(".%1-next").arg(id));
-        processEventsFor(200);
-        click(QString(".%1-next").arg(id));  // while the first change is under way
-        processEventsFor(100);
-        // The slides on screen form one strip: each begins where the one before ends, and
-        // together they cover the module, so the page never shows through.
-        const QString start = vertical ? "top" : "left";
-        const QString end = vertical ? "bottom" : "right";
-        const QString strip = js(QString("(() => { const m = document.getElementById('%1').getBoundingClientRect();"
-                                         "const r = Array.from(document.querySelectorAll('#%1 .%1-slide'))"
-                                         ".filter(s => getComputedStyle(s).visibility === 'visible')"
-                                         ".map(s => s.getBoundingClientRect())"
-                                         ".filter(b => b.%3 > m.%2 && b.%2 < m.%3)"
-                                         ".sort((a, b) => a.%2 - b.%2);"
-                                         "const joined = r.every((b, i) => i === 0 ? true : Math.abs(b.%2 - r[i - 1].%3) < 1);"
-                                         "return [r.length, joined, r[0].%2 <= m.%2, r[r.length - 1].%3 >= m.%3].join(); })()")
-                                     .arg(id, start, end))
-                                  .toString();
-        EXPECT_EQ(strip, "2,true,true,true");
-        EXPECT_EQ(current(id), 2);
-        EXPECT_TRUE(waitFor(QString("Array.from(document.querySelectorAll('#%1 .%1-slide')).map(s => "
-                                    "getComputedStyle(s).visibility).join() === 'hidden,hidden,visible'")
-                                .arg(id)));
-    }
-}
-
 }  // namespace
-}  // namespace zova
+}  // namespace zova::testing
 
 int main(int argc, char** argv)
 {

@@ -198,6 +198,33 @@ INSTANTIATE_TEST_SUITE_P(StylesAndGroupCounts, AssembledModule,
                                     std::to_string(std::get<1>(info.param)) + "Groups";
                          });
 
+// Each page template stands whole on its own in the forum post, so the script and the
+// styles that do not concern the navigation are written in both: they must not drift apart.
+TEST(BundledTemplates, PageTemplatesShareTheirScriptAndCommonStyles)
+{
+    const std::string_view cards = resources::cardPageTemplateUtf8();
+    const std::string_view thumbs = resources::thumbPageTemplateUtf8();
+    const auto from = [](std::string_view page, std::string_view marker) {
+        const auto at = page.find(marker);
+        EXPECT_NE(at, std::string_view::npos) << marker;
+        return at == std::string_view::npos ? std::string_view{} : page.substr(at);
+    };
+    // The script, from its start to the end of the template.
+    EXPECT_EQ(from(cards, "<script>"), from(thumbs, "<script>"));
+    EXPECT_GT(from(cards, "<script>").size(), 1000u);
+    // The styles up to the navigation's, and the markup around the first navigation item.
+    const auto upTo = [](std::string_view page, std::string_view marker) {
+        return page.substr(0, page.find(marker));
+    };
+    EXPECT_EQ(upTo(cards, ".zovalunbo-nav {"), upTo(thumbs, ".zovalunbo-nav {"));
+    const auto markup = [&](std::string_view page) {
+        const std::string_view rest = from(page, "</style>");
+        return std::string(upTo(rest, "<div class=\"zovalunbo-nav\">")) + "|" +
+               std::string(from(upTo(rest, "<script>"), "控制柄区域"));
+    };
+    EXPECT_EQ(markup(cards), markup(thumbs));
+}
+
 TEST(BundledTemplates, LoadOnlyTheFirstPictureEagerly)
 {
     for (auto style : {NavigationStyle::ControlCard, NavigationStyle::Thumbnail}) {
