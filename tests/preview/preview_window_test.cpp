@@ -253,7 +253,10 @@ TEST(PreviewWindow, CarouselSitsBetweenShopHeaderAndFooterAndWorksInBothStyles)
         };
         const QPoint next = centreOf(QStringLiteral("#%1 .%1-next").arg(id));
         QTest::mouseMove(input, next);
-        QTest::qWait(300);
+        // Once the page sees the mouse over the module, the carousel holds still.
+        EXPECT_TRUE(waitFor([&] {
+            return runJs(page, QStringLiteral("document.getElementById('%1').matches(':hover')").arg(id)).toBool();
+        }, 8000));
         const int before = currentSlide();
         QTest::mouseClick(input, Qt::LeftButton, {}, next);
         EXPECT_TRUE(waitFor([&] { return currentSlide() == (before + 1) % 3; }, 3000)) << "arrow from " << before;
@@ -309,7 +312,8 @@ TEST(PreviewWindow, ContextMenuDraggingAndSelectionAreCancelled)
     };
     EXPECT_EQ(drag(), QString());
     runJs(page, QStringLiteral("document.body.onselectstart=null;0"));
-    EXPECT_NE(drag(), QString()) << "the drag gesture itself selects nothing: the test proves nothing";
+    EXPECT_TRUE(waitFor([&] { return !drag().isEmpty(); }, 8000))
+        << "the drag gesture itself selects nothing: the test proves nothing";
     window->close();
 }
 

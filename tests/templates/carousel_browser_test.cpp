@@ -19,7 +19,7 @@ TEST_F(CarouselInBrowser, SitsCentredOnThePageAndReservesItsSlot)
     CarouselSettings settings = settingsWithGroups(3);
     settings.cutAbove = "30";
     settings.groups[1].linkAddress = "";
-    load({moduleHtml(settings, 1)});
+    load({moduleHtml(settings, 1)}, steppedClockScript());  // held still on the first slide
     const QString id = moduleId(1);
     const QString module = QString("document.getElementById('%1').getBoundingClientRect()").arg(id);
     EXPECT_EQ(number(module + ".width"), 1920);
@@ -297,8 +297,12 @@ TEST_F(CarouselInBrowser, WorksInsideTheStoredShopPage)
     EXPECT_EQ(number(module + ".width"), 1920);
     EXPECT_EQ(number(module + ".left + 960"), number("document.documentElement.clientWidth / 2"));
     EXPECT_TRUE(waitFor(QString("document.querySelector('.%1-nav').children[1].getAttribute('aria-current')").arg(id)));
+    // Held still under the mouse, then one slide back.
+    js(QString("document.getElementById('%1').dispatchEvent(new PointerEvent('pointerenter', {pointerType: 'mouse'}))")
+           .arg(id));
+    const int before = current(id);
     click(QString(".%1-prev").arg(id));
-    EXPECT_EQ(current(id), 0);
+    EXPECT_EQ(current(id), (before + 2) % 3);
     js(QString("document.getElementById('%1').scrollIntoView()").arg(id));
     screenshot("carousel-in-shop-page.png");
 }
