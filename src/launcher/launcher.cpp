@@ -24,11 +24,12 @@ int fail(Status status)
 // the user learns where that folder was and what it needs.
 int failNoPrograms(const std::string& folderPath)
 {
+    // Short lines: not every dialog tool wraps the text.
     const std::string message = std::string(statusMessage(Status::LoadKernelFailed)) +
-                                "\n\nThe runtime files were unpacked into " + folderPath +
-                                ", which lies on a file system that does not allow running programs. "
-                                "The folder for them must allow running programs: set TMPDIR to such a "
-                                "folder and start the program again.";
+                                "\n\nThe runtime files were unpacked into\n" + folderPath +
+                                "\non a file system that does not allow running programs.\n"
+                                "That folder must allow running programs: set TMPDIR to such a folder\n"
+                                "and start the program again.";
     platform::showError(message.c_str());
     return 1;
 }

@@ -314,7 +314,7 @@ TEST_F(LauncherFolderTest, FolderThatMayNotRunPrograms)
     EXPECT_EQ(refused.exitCode, 1);
     const std::string head = "Failed to load kernel library!\n\n";
     EXPECT_EQ(refused.err.substr(0, head.size()), head) << refused.err;
-    EXPECT_NE(refused.err.find(" " + noexec + "/" + name + "/, "), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("\n" + noexec + "/" + name + "/\n"), std::string::npos) << refused.err;
     EXPECT_NE(refused.err.find("must allow running programs"), std::string::npos) << refused.err;
     EXPECT_FALSE(fs::exists(record));
 }
