@@ -56,7 +56,7 @@ int openIn(const std::string& dirPath, const std::string& name, std::string& fol
         return -1;
     struct stat st {};
     std::string own = name;
-    if (fstat(dirfd, &st) == 0 && isShared(st, user))
+    if (fstat(dirfd, &st) != 0 || isShared(st, user))
         own += '-' + std::to_string(unsigned(user));
     mkdirat(dirfd, own.c_str(), 0700);  // it may exist already; what counts is the check below
     const int fd = openat(dirfd, own.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
