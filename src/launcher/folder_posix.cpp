@@ -43,11 +43,12 @@ bool isPrivateTo(const struct stat& st, uid_t user)
 }
 
 // Others may make entries in a directory they own or can write to; the extraction folder
-// there gets a name of the user's own, so that nobody can take it before the user does.
+// there gets a name of the user's own, which no other user's start takes. Someone who takes
+// it on purpose only sends the user on to the next directory.
 bool isShared(const struct stat& st, uid_t user) { return st.st_uid != user || (st.st_mode & 022) != 0; }
 
-// The extraction folder `name` in the directory at dirPath, made when missing; kNoFile
-// when it cannot be used.
+// The extraction folder `name` in the directory at dirPath, made when missing; -1 when it
+// cannot be used.
 int openIn(const std::string& dirPath, const std::string& name, std::string& folderPath)
 {
     const uid_t user = geteuid();
