@@ -188,10 +188,13 @@ TEST_F(LauncherFolderTest, SharedDirectoryForSeveralUsers)
     fs::create_directory(shared);
     chmod(shared.c_str(), 01777);
 
-    const Result first = run(nobody({path}), environment("", shared));
+    // The shared directory comes first; spare (root's own) is there so that a wrong choice
+    // shows here instead of in /tmp.
+    const Result first = run(nobody({path}), environment(shared, spare));
     EXPECT_EQ(first.exitCode, 0) << first.err;
-    const Result second = run({path}, environment("", shared));
+    const Result second = run({path}, environment(shared, spare));
     EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_TRUE(listing(spare).empty());
     const auto lines = recordLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), entryLine(1, "krnln.fnr")), 2);
     EXPECT_EQ(listing(shared), (std::set<std::string>{name + "-65534/", name + "-65534/krnln.fnr", name + "-0/",
