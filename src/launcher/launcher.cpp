@@ -5,6 +5,7 @@
 #include "launcher/program_block.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace zova::launcher {
@@ -16,6 +17,20 @@ ProgramBlock programBlock = {{kProgramBlockMagic, kProgramBlockVersion}, 0, null
 int fail(Status status)
 {
     platform::showError(statusMessage(status));
+    return 1;
+}
+
+// The kernel library cannot run from a folder whose file system forbids running programs;
+// the user learns where that folder was and what it needs.
+int failNoPrograms(const std::string& folderPath)
+{
+    // Short lines: not every dialog tool wraps the text.
+    const std::string message = std::string(statusMessage(Status::LoadKernelFailed)) +
+                                "\n\nThe runtime files were unpacked into\n" + folderPath +
+                                "\non a file system that does not allow running programs.\n"
+                                "That folder must allow running programs: set TMPDIR to such a folder\n"
+                                "and start the program again.";
+    platform::showError(message.c_str());
     return 1;
 }
 
@@ -58,8 +73,8 @@ int runLauncher(const std::string& ownPath, int argc, char** argv)
         return fail(status);
 
     // 7. Where the extraction folder goes.
-    std::string tempDir;
-    if (!platform::temporaryDirectory(tempDir))
+    const std::vector<std::string> tempDirs = platform::temporaryDirectories();
+    if (tempDirs.empty())
         return fail(Status::NoTempDirectory);
 
     // 8.-9. Unscramble, then make (or take) the private extraction folder.
@@ -68,10 +83,12 @@ int runLauncher(const std::string& ownPath, int argc, char** argv)
     std::size_t storedLength = 0;
     if (Status status = folderName(archive.data(), length, name, storedLength); status != Status::Ok)
         return fail(status);
-    OpenFile folder;
-    std::string folderPath;
-    if (!platform::openPrivateFolder(tempDir, name, folder.handle, folderPath))
+    platform::ExtractionFolder extraction;
+    if (!platform::openPrivateFolder(tempDirs, name, extraction))
         return fail(Status::NoTempDirectory);
+    OpenFile folder;
+    folder.handle = extraction.handle;
+    platform::removeStalePartialFiles(folder.handle);
 
     // 10.-12. Inner header and inflation.
     Buffer payload;
@@ -92,9 +109,9 @@ int runLauncher(const std::string& ownPath, int argc, char** argv)
     // 14.-17. Kernel library and its entry routine.
     if (kernel < 0)
         return fail(Status::NoKernel);
-    void* library = platform::loadLibrary(folderPath + entries[std::size_t(kernel)].name);
+    void* library = platform::loadLibrary(extraction.path + entries[std::size_t(kernel)].name);
     if (!library)
-        return fail(Status::LoadKernelFailed);
+        return extraction.allowsPrograms ? fail(Status::LoadKernelFailed) : failNoPrograms(extraction.path);
     auto getNewSock = reinterpret_cast<ZovaGetNewSock>(platform::findSymbol(library, "GetNewSock"));
     if (!getNewSock)
         return fail(Status::KernelInvalid);

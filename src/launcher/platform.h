@@ -1,10 +1,12 @@
-// The few system services the launcher needs. This file and platform_posix.cpp are the
-// only parts that know the operating system; another system supplies its own .cpp.
+// The few system services the launcher needs. This file, platform_posix.cpp and
+// folder_posix.cpp are the only parts that know the operating system; another system
+// supplies its own .cpp files.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zova::launcher::platform {
 
@@ -21,16 +23,28 @@ bool fileSize(FileHandle file, std::uint64_t& size);
 bool readAt(FileHandle file, std::uint64_t pos, void* into, std::size_t n);
 void closeFile(FileHandle file);
 
-// The directory under which the extraction folder is made, ending with the path
-// separator: $XDG_RUNTIME_DIR when set, else $TMPDIR, else /tmp. False when it is not
-// an existing directory.
-bool temporaryDirectory(std::string& dir);
+// The directories that may hold the extraction folder, in order of preference:
+// $XDG_RUNTIME_DIR, $TMPDIR, /tmp. Each is an existing directory named by an absolute path,
+// listed once and ending with the path separator. Empty when there is none.
+std::vector<std::string> temporaryDirectories();
 
-// Creates dir + name with access for the user only, or takes the existing one when it is
-// a real directory (not a link) owned by the user with no access for anybody else.
-// On success gives a handle to the folder and its path ending with the separator.
-bool openPrivateFolder(const std::string& dir, const std::string& name, FileHandle& folder,
-                       std::string& folderPath);
+struct ExtractionFolder {
+    FileHandle handle = kNoFile;
+    std::string path;            // ends with the path separator
+    bool allowsPrograms = true;  // false when its file system may not run programs (noexec)
+};
+
+// Opens the extraction folder `name` in the first of dirs where it can be used: created
+// with access for the user only, or taken when it is a real directory (not a link) owned
+// by the user with no access for anybody else; otherwise the next directory is tried. In a
+// directory that others may write to, the folder's name ends with "-<user id>", so that
+// other users' starts never take it. A folder on a file system that may not run programs
+// is taken only when no directory offers another.
+bool openPrivateFolder(const std::vector<std::string>& dirs, const std::string& name, ExtractionFolder& folder);
+
+// Removes the partial files that starts which no longer run left in the folder; a file
+// that a running start is writing is never touched.
+void removeStalePartialFiles(FileHandle folder);
 
 // Writes the bytes to a new file in the folder and renames it over `name`, so a file that
 // a running copy has mapped is replaced, never changed in place. Links are not followed.

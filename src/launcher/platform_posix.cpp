@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -63,82 +62,6 @@ void closeFile(FileHandle file)
 {
     if (file != kNoFile)
         close(int(file));
-}
-
-bool temporaryDirectory(std::string& dir)
-{
-    const char* candidates[] = {"XDG_RUNTIME_DIR", "TMPDIR"};
-    dir.clear();
-    for (const char* variable : candidates) {
-        const char* value = std::getenv(variable);
-        if (value && *value) {
-            dir = value;
-            break;
-        }
-    }
-    if (dir.empty())
-        dir = "/tmp";
-    struct stat st {};
-    if (dir[0] != '/' || stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    if (dir.back() != '/')
-        dir += '/';
-    return true;
-}
-
-bool openPrivateFolder(const std::string& dir, const std::string& name, FileHandle& folder,
-                       std::string& folderPath)
-{
-    const std::string path = dir + name;
-    mkdir(path.c_str(), 0700);  // it may exist already; what counts is the check below
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
-        (st.st_mode & 077) != 0) {
-        close(fd);
-        return false;
-    }
-    folder = fd;
-    folderPath = path + '/';
-    return true;
-}
-
-bool writeFileReplacing(FileHandle folder, const std::string& name, const std::uint8_t* data,
-                        std::size_t size)
-{
-    static std::atomic<unsigned> counter{0};
-    const int dirfd = int(folder);
-    char temp[64];
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        std::snprintf(temp, sizeof temp, ".new-%ld-%u", long(getpid()), counter++);
-        fd = openat(dirfd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-
-    bool ok = true;
-    while (size > 0) {
-        const ssize_t put = write(fd, data, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            ok = false;
-            break;
-        }
-        data += put;
-        size -= std::size_t(put);
-    }
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && renameat(dirfd, temp, dirfd, name.c_str()) == 0)
-        return true;
-    unlinkat(dirfd, temp, 0);
-    return false;
 }
 
 void* loadLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW); }
