@@ -1,5 +1,6 @@
 #include "shell/update_notice_ui.h"
 
+#include "editor/message_box.h"
 #include "http/charset.h"
 #include "shell/update_notice.h"
 
@@ -39,6 +40,7 @@ QMessageBox* showUpdateQuestion(const Text& link, LinkOpener opener)
     auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), toQString(kUpdateQuestion),
                                 QMessageBox::Ok | QMessageBox::Cancel);
     box->setObjectName(QStringLiteral("updateQuestion"));
+    fitMessageBox(*box);
     box->setDefaultButton(QMessageBox::Ok);
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
