@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -14,6 +15,10 @@
 
 namespace zova {
 namespace {
+
+// Why OK on the update question opened nothing. Quiet unless asked for
+// (QT_LOGGING_RULES="zova.update.info=true").
+Q_LOGGING_CATEGORY(lcUpdate, "zova.update", QtCriticalMsg)
 
 std::mutex postingMutex;
 bool postingStopped = false;
@@ -28,11 +33,15 @@ QString toQString(const Text& text)
 
 void openLinkWithSystem(const Text& link)
 {
-    if (!isOpenableLink(link)) return;
-    const QUrl url(toQString(link), QUrl::StrictMode);
+    const Text target = linkToOpen(link);
+    const QUrl url(toQString(target), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return;
-    QDesktopServices::openUrl(url);
+    if (target.empty() || !url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        qCInfo(lcUpdate) << "not a web address, not opened:" << toQString(link) << url.errorString();
+        return;
+    }
+    qCInfo(lcUpdate) << "opening" << url.toString(QUrl::FullyEncoded);
+    if (!QDesktopServices::openUrl(url)) qCWarning(lcUpdate) << "the system did not open" << url.toString(QUrl::FullyEncoded);
 }
 
 QMessageBox* showUpdateQuestion(const Text& link, LinkOpener opener)
@@ -45,7 +54,13 @@ QMessageBox* showUpdateQuestion(const Text& link, LinkOpener opener)
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, box, [box, link, opener = std::move(opener)](int) {
-        if (box->clickedButton() == box->button(QMessageBox::Ok) && isOpenableLink(link) && opener) opener(link);
+        if (box->clickedButton() != box->button(QMessageBox::Ok)) return;
+        const Text target = linkToOpen(link);
+        if (target.empty()) {
+            qCInfo(lcUpdate) << "not a web address, not opened:" << toQString(link);
+            return;
+        }
+        if (opener) opener(target);
     });
     box->show();
     return box;
