@@ -9,6 +9,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl ca-certificates
   nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  qt6-translations-l10n
   xvfb xauth xclip xdotool x11-utils imagemagick fonts-noto-cjk
   clang libclang-rt-14-dev
   python3

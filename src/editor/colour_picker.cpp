@@ -3,8 +3,20 @@
 #include "editor/colour_text.h"
 
 #include <QColorDialog>
+#include <QLineEdit>
 
 namespace zova {
+
+void fitColourTextBox(QLineEdit& box)
+{
+    // Letters and digits of one width, so that a typed "#WWWWWW" takes no more room than
+    // "#000000", slightly narrowed so that a blank typed after the colour text still
+    // leaves the "#" in view. The box keeps its own text margins.
+    QFont font(QStringLiteral("Noto Sans Mono CJK SC"));
+    font.setPixelSize(11);
+    font.setStretch(82);
+    box.setFont(font);
+}
 
 ColourPicker::ColourPicker(const QColor& initial, QWidget* parent) : QPushButton(parent), colour_(initial)
 {

@@ -4,7 +4,14 @@
 #include <QColor>
 #include <QPushButton>
 
+class QLineEdit;
+
 namespace zova {
+
+// Readies an edit box that shows a colour text at the 44-pixel design width: "#" and any
+// six characters fit whole, also with a blank typed after them. The window's font would
+// show five of them.
+void fitColourTextBox(QLineEdit& box);
 
 class ColourPicker : public QPushButton {
     Q_OBJECT

@@ -140,6 +140,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     };
     auto pickerFor = [this, &onPage](QWidget* page, const char* name, const QColor& initial, QRect design,
                                      QLineEdit* box) {
+        fitColourTextBox(*box);
         auto* picker = new ColourPicker(initial, page);
         picker->setObjectName(QString::fromUtf8(name));
         onPage(picker, design);

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QHash>
+#include <QHostAddress>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
@@ -25,9 +26,9 @@
 // "text/html;charset=GBK". Nothing is fetched from anywhere, the browser decodes the
 // bytes itself (no re-encoding through UTF-16 on our side), and unlike setHtml() and
 // setContent(), which go through a data: URL, there is no 2 MB limit on the page.
-// Any other address on the scheme is what a relative link or picture of the page asks
-// for: it is redirected to the same path on the shop's real address, as it would
-// resolve on the live shop page.
+// Any other address on the scheme is what a relative or scheme-relative link or picture
+// of the page asks for: it is redirected to where it leads from the live shop page
+// (addressOnTheWeb).
 
 namespace zova {
 
@@ -42,6 +43,30 @@ QString previewWindowTitle()
 namespace {
 
 const char* const kPageHost = "shop";
+
+// Where an address that the page asked for on the preview's scheme leads on the web.
+// A relative address ("pictures/a.png", "/view_page-1.html") came out on the page's own
+// host: it leads to the same path on the shop's address, as on the live shop page. A
+// scheme-relative address ("//img10.360buyimg.com/...", as the marketplace writes its
+// pictures) came out with a host of its own: it keeps that host, port and path and takes
+// the shop address's scheme, https, as on the live page. Only the designer's own machine
+// is asked over http: a picture server there for trying out pictures has no certificate.
+QUrl addressOnTheWeb(const QUrl& asked)
+{
+    const QUrl shop(QString::fromLatin1(kShopAddress));
+    if (asked.host() == QLatin1String(kPageHost) || asked.host().isEmpty()) {
+        QUrl relative;
+        relative.setPath(asked.path());
+        relative.setQuery(asked.query());
+        relative.setFragment(asked.fragment());
+        return shop.resolved(relative);
+    }
+    QUrl own(asked);
+    const QString host = asked.host();
+    const bool thisMachine = host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+    own.setScheme(thisMachine ? QStringLiteral("http") : shop.scheme());
+    return own;
+}
 
 class PreviewSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
@@ -74,11 +99,7 @@ public:
             job->reply("text/html;charset=GBK", body);
             return;
         }
-        QUrl relative;
-        relative.setPath(url.path());
-        relative.setQuery(url.query());
-        relative.setFragment(url.fragment());
-        job->redirect(QUrl(QString::fromLatin1(kShopAddress)).resolved(relative));
+        job->redirect(addressOnTheWeb(url));
     }
 
 private:
@@ -114,7 +135,9 @@ void registerPreviewScheme()
         return;
     registered = true;
     QWebEngineUrlScheme scheme(kPreviewScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // With a port: a scheme-relative picture address may name one ("//127.0.0.1:8080/a.png").
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::HostAndPort);
+    scheme.setDefaultPort(443);
     // Not a secure scheme: pictures on plain http addresses must load as they do on
     // the shop page. Local pictures (file:) are allowed for designing offline.
     scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled);

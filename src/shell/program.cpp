@@ -7,6 +7,7 @@
 #include "shell/commands.h"
 #include "shell/global_state.h"
 #include "shell/instance_activation.h"
+#include "shell/qt_translations.h"
 #include "shell/server_base.h"
 #include "shell/single_instance.h"
 #include "shell/update_notice_ui.h"
@@ -124,6 +125,7 @@ int runProgram(int argc, char** argv)
     static char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     static int qtArgc = qtArgv[0] ? 1 : 0;
     auto app = std::make_unique<QApplication>(qtArgc, qtArgv);
+    installQtChineseTranslations();
 
     // Another copy of this program runs: bring it to the front and leave it the work.
     // A copy that ends while this one tries to reach it (it was just being closed) leaves

@@ -40,6 +40,16 @@ bool isOpenableLink(const Text& link)
     return false;
 }
 
+Text linkToOpen(const Text& link)
+{
+    // None of these bytes can be the second byte of a GBK character, so they are
+    // replaced byte by byte.
+    Text cleaned = trimSpaces(link);
+    for (const char* dropped : {"\t", "\r", "\n"}) cleaned = replaceText(cleaned, dropped, "");
+    cleaned = replaceText(cleaned, " ", "%20");
+    return isOpenableLink(cleaned) ? cleaned : Text();
+}
+
 void runUpdateNotice(const Text& serverBase, const std::function<void(const Text& link)>& ask)
 {
     const std::string body = HttpRequest(serverBase + kVersionPagePath);

@@ -26,6 +26,13 @@ VersionNotice parseVersionPage(const Text& gbkPage);
 // the program open a local file or start a program.
 bool isOpenableLink(const Text& link);
 
+// The link as it is handed to the system: blanks at both ends removed, tabs and line
+// breaks inside dropped (as browsers do with a typed or pasted address) and spaces inside
+// written %20; then the rule of isOpenableLink applies. Empty when the link may not be
+// opened. A forum editor easily leaves a blank around an address, and a file name with
+// a space ("zova 1.1.zip") is no reason to open nothing.
+Text linkToOpen(const Text& link);
+
 // The worker's whole job: fetches serverBase + kVersionPagePath, reads it, stores the
 // link with setUpdateLink, and calls `ask` with the link when the question is due.
 // Touches no widget; `ask` must hand the question over to the user-interface thread.

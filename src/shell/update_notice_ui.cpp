@@ -1,10 +1,12 @@
 #include "shell/update_notice_ui.h"
 
+#include "editor/message_box.h"
 #include "http/charset.h"
 #include "shell/update_notice.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -13,6 +15,10 @@
 
 namespace zova {
 namespace {
+
+// Why OK on the update question opened nothing. Quiet unless asked for
+// (QT_LOGGING_RULES="zova.update.info=true").
+Q_LOGGING_CATEGORY(lcUpdate, "zova.update", QtCriticalMsg)
 
 std::mutex postingMutex;
 bool postingStopped = false;
@@ -27,11 +33,15 @@ QString toQString(const Text& text)
 
 void openLinkWithSystem(const Text& link)
 {
-    if (!isOpenableLink(link)) return;
-    const QUrl url(toQString(link), QUrl::StrictMode);
+    const Text target = linkToOpen(link);
+    const QUrl url(toQString(target), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return;
-    QDesktopServices::openUrl(url);
+    if (target.empty() || !url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        qCInfo(lcUpdate) << "not a web address, not opened:" << toQString(link) << url.errorString();
+        return;
+    }
+    qCInfo(lcUpdate) << "opening" << url.toString(QUrl::FullyEncoded);
+    if (!QDesktopServices::openUrl(url)) qCWarning(lcUpdate) << "the system did not open" << url.toString(QUrl::FullyEncoded);
 }
 
 QMessageBox* showUpdateQuestion(const Text& link, LinkOpener opener)
@@ -39,11 +49,18 @@ QMessageBox* showUpdateQuestion(const Text& link, LinkOpener opener)
     auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), toQString(kUpdateQuestion),
                                 QMessageBox::Ok | QMessageBox::Cancel);
     box->setObjectName(QStringLiteral("updateQuestion"));
+    fitMessageBox(*box);
     box->setDefaultButton(QMessageBox::Ok);
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, box, [box, link, opener = std::move(opener)](int) {
-        if (box->clickedButton() == box->button(QMessageBox::Ok) && isOpenableLink(link) && opener) opener(link);
+        if (box->clickedButton() != box->button(QMessageBox::Ok)) return;
+        const Text target = linkToOpen(link);
+        if (target.empty()) {
+            qCInfo(lcUpdate) << "not a web address, not opened:" << toQString(link);
+            return;
+        }
+        if (opener) opener(target);
     });
     box->show();
     return box;

@@ -13,9 +13,10 @@ namespace zova {
 using LinkOpener = std::function<void(const Text& link)>;
 void openLinkWithSystem(const Text& link);
 
-// Shows the question "发现新版本是否需要前往更新！" with OK and Cancel, no icon, the default
-// title and no owner. The box does not block any other window; OK hands the link to
-// `opener` when it is an http:// or https:// address, anything else opens nothing.
+// Shows the question "发现新版本是否需要前往更新！" with OK and Cancel (确定, 取消), no
+// icon, the default title and no owner. The box does not block any other window; OK hands
+// linkToOpen(link) to `opener` when that is an http:// or https:// address, anything else
+// opens nothing.
 // Must run on the user-interface thread. Returns the box, which deletes itself when closed.
 QMessageBox* showUpdateQuestion(const Text& link, LinkOpener opener = openLinkWithSystem);
 

@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QtMath>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -436,6 +439,53 @@ TEST_F(MainWindowTest, TypedColourLeavesThePickerAlone)
     ColourDialogScript pick(QColor(0x0A, 0x0B, 0x0C));
     QTest::mouseClick(picker, Qt::LeftButton);
     EXPECT_EQ(edit->text(), QStringLiteral("#0A0B0C"));
+}
+
+// "#" and six characters are shown whole at the boxes' design size: no letter is wider
+// than W, and a blank typed after the colour text still leaves the "#" in view. The
+// measure is the box's own: its font, the text area that its style leaves inside the
+// frame, less its text margins and the two pixels on each side that the box keeps for
+// itself, and one pixel for the cursor (the box scrolls its text once text and cursor
+// take more than that).
+TEST_F(MainWindowTest, ColourTextsFitTheirBoxesWhole)
+{
+    for (const char* name : {"编辑框_默认色", "编辑框_焦点色", "编辑框_边框色"}) {
+        QLineEdit* edit = box(name);
+        ASSERT_EQ(edit->size(), QSize(44, 24)) << name;
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        option.midLineWidth = 0;
+        option.state |= QStyle::State_Sunken;
+        const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        const int textArea = contents.marginsRemoved(edit->textMargins()).width() - 2 * 2;
+        const QFontMetricsF metrics(edit->font());
+        for (const char* text : {"#WWWWWW", "#050AC8", "#ABCDEF "})
+            EXPECT_LE(qCeil(metrics.horizontalAdvance(QString::fromLatin1(text))) + 1, textArea)
+                << name << " " << text;
+        // The text is still the same height as the window's other texts, near enough.
+        EXPECT_GE(QFontMetrics(edit->font()).height(), 15) << name;
+    }
+}
+
+// The box really shows the text from its first character: the cursor at the end sits
+// where the whole text's width from the start puts it, so nothing scrolled out.
+TEST_F(MainWindowTest, TypedColourTextWithABlankShowsItsHash)
+{
+    QLineEdit* edit = box("编辑框_默认色");
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("#ABCDEF "));
+    edit->grab();  // lays the text out as shown
+    const QRect cursorAtEnd = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    edit->setCursorPosition(0);
+    edit->grab();
+    const QRect cursorAtStart = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const int width = qRound(QFontMetricsF(edit->font()).horizontalAdvance(QStringLiteral("#ABCDEF ")));
+    EXPECT_NEAR(cursorAtEnd.x() - cursorAtStart.x(), width, 1);
+    EXPECT_GE(cursorAtStart.center().x(), 0);
+    EXPECT_LE(cursorAtEnd.center().x(), edit->width());
 }
 
 // At start the snapshot equals the record's defaults.

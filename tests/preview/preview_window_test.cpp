@@ -7,6 +7,7 @@
 #include "preview/preview_page.h"
 #include "preview/preview_window.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMutex>
@@ -17,8 +18,11 @@
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
+#include <mutex>
+#include <thread>
 
 namespace zova {
 namespace {
@@ -189,18 +193,110 @@ TEST(PreviewWindow, ShowsExactlyThePageWithTheModuleOnceAndFetchesNothing)
     window->close();
 }
 
+// Relative addresses lead to the shop's address; scheme-relative ones, as the marketplace
+// writes its picture addresses, keep their own host (and port) and go over https, as on
+// the live shop page.
 TEST(PreviewWindow, RelativeAddressesResolveAgainstTheShopAddress)
 {
     RequestRecorder recorder(true);
     QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(&recorder);
-    PreviewWindow* window = openLoaded(composePreviewPage("<img id=\"relative\" src=\"pictures/banner.png?v=2\">"
-                                                          "<a id=\"link\" href=\"view_page-1.html\">x</a>"));
+    const struct {
+        const char* given;
+        const char* asked;
+    } pictures[] = {
+        {"pictures/banner.png?v=2", "https://mall.jd.com/pictures/banner.png?v=2"},
+        {"/cms/top.png", "https://mall.jd.com/cms/top.png"},
+        {"//img10.360buyimg.com/cms/jfs/t553/a.jpg", "https://img10.360buyimg.com/cms/jfs/t553/a.jpg"},
+        {"//img.example.com:8443/b.png?x=1&y=2", "https://img.example.com:8443/b.png?x=1&y=2"},
+    };
+    QString images;
+    for (const auto& picture : pictures)
+        images += QStringLiteral("<img src=\"%1\">").arg(QLatin1String(picture.given));
+    PreviewWindow* window = openLoaded(composePreviewPage(fromQString(images) + "<a id=\"link\" href=\"view_page-1.html\">x</a>"));
+    ASSERT_EQ(QUrl(QString::fromLatin1(kShopAddress)).resolved(QUrl("pictures/banner.png?v=2")),
+              QUrl(pictures[0].asked));
+    for (const auto& picture : pictures)
+        EXPECT_TRUE(waitFor([&] { return recorder.asked(QUrl(QString::fromLatin1(picture.asked))); }, 20000))
+            << picture.given;
     const QUrl shop(QString::fromLatin1(kShopAddress));
-    EXPECT_TRUE(waitFor([&] { return recorder.asked(shop.resolved(QUrl("pictures/banner.png?v=2"))); }, 20000));
     // A relative link leads to the shop's page of that name.
     runJs(window->view()->page(), QStringLiteral("document.getElementById('link').click();0"));
     EXPECT_TRUE(waitFor([&] { return recorder.asked(shop.resolved(QUrl("view_page-1.html"))); }, 20000));
     QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(nullptr);
+    window->close();
+}
+
+// Serves one picture on this machine and writes down what was asked for.
+class PictureServer {
+public:
+    explicit PictureServer(const QSize& size)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(30, 120, 200));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        png_ = buffer.data().toStdString();
+        server_.Get(R"(/pictures/.*\.png)", [this](const httplib::Request& request, httplib::Response& response) {
+            {
+                std::lock_guard lock(mutex_);
+                asked_.push_back(request.target);
+            }
+            response.set_content(png_, "image/png");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~PictureServer()
+    {
+        server_.stop();
+        thread_.join();
+    }
+    int port() const { return port_; }
+    bool asked(const std::string& target)
+    {
+        std::lock_guard lock(mutex_);
+        return std::find(asked_.begin(), asked_.end(), target) != asked_.end();
+    }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::string png_;
+    std::mutex mutex_;
+    std::vector<std::string> asked_;
+};
+
+// A carousel whose first picture is given scheme-relative, on a server of this machine:
+// the picture loads from that server (over http there: a picture server of the
+// designer's own has no certificate).
+TEST(PreviewWindow, SchemeRelativePictureLoadsFromItsOwnHost)
+{
+    PictureServer server(QSize(37, 23));
+    ASSERT_GT(server.port(), 0);
+    const QString first = QStringLiteral("//127.0.0.1:%1/pictures/first.png").arg(server.port());
+    const QString second = QStringLiteral("//127.0.0.1:%1/pictures/second.png?v=1").arg(server.port());
+    CarouselSettings settings;
+    settings.leftArrowImage = fromQString(testing::pictureAddress(40, 70, QColor(40, 40, 40), "<"));
+    settings.rightArrowImage = fromQString(testing::pictureAddress(40, 70, QColor(40, 40, 40), ">"));
+    settings.groups = {{fromQString(first), ""}};
+    const Text module = assembleModuleText(settings, bundledTemplateSet(), currentLocalDateTime());
+    ASSERT_NE(toQString(module).indexOf(first), -1);
+    PreviewWindow* window = openLoaded(composePreviewPage(module + fromQString(QStringLiteral("<img id=\"second\" src=\"%1\">").arg(second))));
+    QWebEnginePage* page = window->view()->page();
+    EXPECT_TRUE(waitFor([&] { return server.asked("/pictures/first.png"); }));
+    EXPECT_TRUE(waitFor([&] {
+        return runJs(page, QStringLiteral("(function(){var i=document.getElementById('second');"
+                                          "return i.complete&&i.naturalWidth===37&&i.naturalHeight===23;})()"))
+            .toBool();
+    }));
+    EXPECT_TRUE(server.asked("/pictures/second.png?v=1"));
+    EXPECT_EQ(runJs(page, QStringLiteral("(function(){var i=Array.prototype.find.call(document.images,function(i)"
+                                         "{return i.getAttribute('src')==='%1';});return i?i.naturalWidth:-1;})()")
+                              .arg(first))
+                  .toInt(),
+              37);
     window->close();
 }
 

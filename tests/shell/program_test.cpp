@@ -80,12 +80,12 @@ protected:
         return path;
     }
 
-    std::unique_ptr<Child> start(const std::filesystem::path& program, const std::vector<std::string>& args = {})
+    std::unique_ptr<Child> start(const std::filesystem::path& program, const std::vector<std::string>& args = {},
+                                 std::vector<std::string> environment = {})
     {
-        return std::make_unique<Child>(program.string(), args,
-                                       std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime_.string(),
-                                                                "QTWEBENGINE_DISABLE_SANDBOX=1"},
-                                       (dir_.path() / "program.log").string());
+        environment.push_back("XDG_RUNTIME_DIR=" + runtime_.string());
+        environment.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
+        return std::make_unique<Child>(program.string(), args, environment, (dir_.path() / "program.log").string());
     }
 
     std::optional<XDisplay::WindowInfo> waitForWindow(pid_t pid, const std::string& title)
@@ -169,6 +169,49 @@ TEST_P(RealProgram, NewerVersionShowsTheQuestionBesideTheMainWindow)
     EXPECT_EQ(question->title, name_);
 
     // Closing the main window with the question open still ends the program.
+    x_.requestClose(window->id);
+    EXPECT_TRUE(exitedWithZero(program->waitFor(20s))) << log();
+}
+
+// OK on the question opens the link of the version page with the system's opener, also
+// when the link has blanks around it and a space inside; the program (also the packed
+// product) has found Qt's Chinese texts.
+TEST_P(RealProgram, OkOnTheQuestionOpensALinkWithBlanks)
+{
+    PageServer server(port_);
+    server.setPage("/" + kVersionPath,
+                   "<html><head><title>zovazedador1.1发布</title></head><body><table><tr>"
+                   "<td class=\"t_f\" id=\"postmessage_1\"><a href=\" http://127.0.0.1:9/download/zova 1.1.zip \">下载</a>"
+                   "</td></tr></table></body></html>");
+    // The system's opener: a stand-in that writes down what it was asked to open.
+    const auto bin = dir_.path() / "bin";
+    std::filesystem::create_directory(bin);
+    const auto opened = dir_.path() / "opened";
+    shelltest::writeFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + opened.string() + ".part'\n" +
+                                              "mv '" + opened.string() + ".part' '" + opened.string() + "'\n");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    auto program = start(program_, {},
+                         {"PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin"),
+                          "QT_LOGGING_RULES=zova.translations.info=true"});
+    const auto window = waitForWindow(program->pid(), kMainTitle);
+    ASSERT_TRUE(window) << log();
+    std::optional<XDisplay::WindowInfo> question;
+    ASSERT_TRUE(shelltest::waitUntil(
+        [&] {
+            for (const auto& w : x_.viewableWindowsOf(program->pid())) {
+                if (w.id != window->id) question = w;
+            }
+            return question.has_value();
+        },
+        30s))
+        << log();
+    // OK is the default button.
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(question->id) + " key Return").c_str()), 0);
+    ASSERT_TRUE(shelltest::waitUntil([&] { return std::filesystem::exists(opened); }, 30s)) << log();
+    EXPECT_EQ(shelltest::readFile(opened), "http://127.0.0.1:9/download/zova%201.1.zip\n");
+    EXPECT_NE(log().find("qtbase_zh_CN.qm"), std::string::npos) << log();
+
     x_.requestClose(window->id);
     EXPECT_TRUE(exitedWithZero(program->waitFor(20s))) << log();
 }

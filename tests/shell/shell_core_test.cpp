@@ -96,6 +96,34 @@ TEST(VersionPage, OnlyWebAddressesMayBeOpened)
     }
 }
 
+// What is handed to the system: blanks around the link gone, tabs and line breaks inside
+// dropped, spaces inside written %20; then only web addresses pass.
+TEST(VersionPage, LinksAreCleanedBeforeTheWebOnlyRule)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://host/download/zova 1.1.zip", "http://host/download/zova%201.1.zip"},
+        {" http://dl.example/zova-1.1.zip ", "http://dl.example/zova-1.1.zip"},
+        {"\t https://dl.example/a b  c?x=1 2#p q\r\n", "https://dl.example/a%20b%20%20c?x=1%202#p%20q"},
+        {"http://dl.example/zo\nva\t.zip", "http://dl.example/zova.zip"},
+        {"\xE3\x80\x80http://dl.example/新版本.zip\xE3\x80\x80", "http://dl.example/新版本.zip"},  // full-width blanks
+        {"http://dl.example/already%20encoded", "http://dl.example/already%20encoded"},
+        {" HTTPS://DL.EXAMPLE/ ", "HTTPS://DL.EXAMPLE/"},
+        // The rule still holds after the cleaning.
+        {" file:///etc/passwd", ""},
+        {"  javascript:alert(1) ", ""},
+        {" /usr/bin/xterm", ""},
+        {"ftp://dl.example/a b", ""},
+        {"http:// ", ""},
+        {"h ttp://dl.example/", ""},
+        {"   ", ""},
+        {"", ""},
+    };
+    for (const auto& [link, cleaned] : cases) {
+        SCOPED_TRACE(link);
+        EXPECT_EQ(linkToOpen(gbk(link)), gbk(cleaned));
+    }
+}
+
 TEST(SingleInstance, EarlierCopyDecides)
 {
     const ProcessEntry self{100, "zovazedador", 500};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -63,26 +64,56 @@ TEST_F(UpdateQuestion, OkOpensOnlyWebAddressesCancelNothing)
     const struct {
         const char* link;
         bool ok;
-        bool opens;
+        const char* opened;  // nullptr: nothing is opened
     } cases[] = {
-        {"https://dl.example/zova?v=1.1&x=2", true, true},
-        {"HTTP://DL.EXAMPLE/", true, true},
-        {"https://dl.example/zova", false, false},
-        {"file:///etc/passwd", true, false},
-        {"/usr/bin/xterm", true, false},
-        {"", true, false},
+        {"https://dl.example/zova?v=1.1&x=2", true, "https://dl.example/zova?v=1.1&x=2"},
+        {"HTTP://DL.EXAMPLE/", true, "HTTP://DL.EXAMPLE/"},
+        {" http://127.0.0.1:9/download/zova 1.1.zip ", true, "http://127.0.0.1:9/download/zova%201.1.zip"},
+        {"https://dl.example/zova", false, nullptr},
+        {" http://dl.example/zova 1.1.zip", false, nullptr},
+        {"file:///etc/passwd", true, nullptr},
+        {" file:///etc/pass wd", true, nullptr},
+        {"/usr/bin/xterm", true, nullptr},
+        {"", true, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
         std::vector<Text> opened;
         QMessageBox* box = showUpdateQuestion(c.link, [&](const Text& l) { opened.push_back(l); });
         QPointer<QMessageBox> alive(box);
+        EXPECT_EQ(box->button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+        EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
         box->button(c.ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(alive.isNull());  // closed and gone
-        EXPECT_EQ(opened, c.opens ? std::vector<Text>{Text(c.link)} : std::vector<Text>{});
+        EXPECT_EQ(opened, c.opened ? std::vector<Text>{Text(c.opened)} : std::vector<Text>{});
     }
+}
+
+// Receives what the program hands to the system's opener.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+};
+
+// The link with blanks reaches the system's opener as a valid, encoded address.
+TEST_F(UpdateQuestion, LinkWithBlanksReachesTheSystem)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    openLinkWithSystem(" http://127.0.0.1:9/download/zova 1.1.zip ");
+    openLinkWithSystem(" file:///etc/pass wd");
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(catcher.urls.size(), 1u);
+    EXPECT_TRUE(catcher.urls[0].isValid());
+    EXPECT_EQ(catcher.urls[0].toEncoded(), QByteArray("http://127.0.0.1:9/download/zova%201.1.zip"));
+    EXPECT_EQ(catcher.urls[0].path(), QStringLiteral("/download/zova 1.1.zip"));
 }
 
 // A worker thread hands the question over; the box appears on the user-interface thread.
@@ -103,6 +134,8 @@ TEST_F(UpdateQuestion, PostedFromAWorkerShowsOnTheUserInterfaceThread)
 
 }  // namespace
 }  // namespace zova
+
+#include "update_question_test.moc"
 
 int main(int argc, char** argv)
 {
