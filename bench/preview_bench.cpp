@@ -1,37 +1,50 @@
-// Time from a click on the preview button to the first frame of the shop page in the
-// preview window, against a bare browser view given the same page in the same run.
-// Run under an X server (Xvfb); as root with QTWEBENGINE_DISABLE_SANDBOX=1.
+// The first preview against a bare browser view started from cold, alternating in one run.
+//
+//   zova_preview_bench [RUNS]      (default 11; needs an X server, e.g. xvfb-run)
+//
+// One side is the program's first preview: a fresh process shows the main window, then its
+// preview button is clicked; the time runs from the click (the browser engine not loaded
+// yet) to the first frame on screen that shows the module. The other side starts the bare
+// program zova_bare_view on the same page and times from its start to the same frame. The
+// module is a plain picture of one colour; this process watches a column of the screen for
+// it, the same way for both sides. Each side gets a fresh process per run; the network is
+// shut off for both (the shop page's own style sheets and scripts are not fetched).
 #include "editor/main_window.h"
 #include "generator/template_set.h"
+#include "preview/preview_loader.h"
 #include "preview/preview_page.h"
-#include "preview/preview_window.h"
 #include "shell/commands.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
-#include <QQuickWidget>
-#include <QQuickWindow>
-#include <QTest>
-#include <QWebEngineView>
-
-#include <benchmark/benchmark.h>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
-zova::MainWindow* mainWindow = nullptr;
-double previewSeconds = 0;
-double bareSeconds = 0;
-int previewRuns = 0;
-int bareRuns = 0;
+const QColor kModuleColour(200, 80, 40);
 
-using Clock = std::chrono::steady_clock;
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 QString pictureAddress(int width, int height, QColor colour)
 {
@@ -43,115 +56,162 @@ QString pictureAddress(int width, int height, QColor colour)
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(buffer.data().toBase64());
 }
 
-// Waits until `view` has loaded its page and then presented a frame: the first paint
-// of the page. False on a time-out.
-bool waitForFirstPaint(QWebEngineView* view, Clock::time_point start = Clock::now(), double* loadSeconds = nullptr)
+// The program's side, in a process of its own: the main window, then one click on the
+// preview button. Prints the moment of the click, then writes the composed page to
+// `pageFile` for the other side, and runs until it is ended.
+int firstPreview(const QString& pageFile)
 {
-    bool loaded = false;
-    const auto loadConnection = QObject::connect(view, &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
-    const bool gotLoad = QTest::qWaitFor([&] { return loaded; }, 60000);
-    QObject::disconnect(loadConnection);
-    if (!gotLoad)
-        return false;
-    if (loadSeconds != nullptr)
-        *loadSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-    // The browser draws into a render surface that reports every frame it presents.
-    auto* surface = qobject_cast<QQuickWidget*>(view->focusProxy());
-    if (surface == nullptr || surface->quickWindow() == nullptr) {
-        static bool told = false;
-        if (!told)
-            std::fprintf(stderr, "no render surface to watch: timing up to the end of loading only\n");
-        told = true;
-        return true;
-    }
-    std::atomic<bool> painted = false;
-    QQuickWindow* scene = surface->quickWindow();
-    const auto frameConnection =
-        QObject::connect(scene, &QQuickWindow::afterRendering, scene, [&] { painted = true; }, Qt::DirectConnection);
-    const bool gotFrame = QTest::qWaitFor([&] { return painted.load(); }, 60000);
-    QObject::disconnect(frameConnection);
-    return gotFrame;
+    zova::setPreviewPluginFolders({QStringLiteral(ZOVA_PREVIEW_PLUGIN_DIR)});
+    zova::publishTemplateSet(std::make_shared<const zova::TemplateSet>(zova::bundledTemplateSet()));
+    zova::MainWindow window;
+    zova::connectCommands(window);  // the button's signal runs the preview command, as in the program
+    // Pictures of our own: nothing to download.
+    window.editBox(QStringLiteral("编辑框_图片1"))->setText(pictureAddress(1920, 400, kModuleColour));
+    window.editBox(QStringLiteral("编辑框_左箭头"))->setText(pictureAddress(40, 70, Qt::darkGray));
+    window.editBox(QStringLiteral("编辑框_右箭头"))->setText(pictureAddress(40, 70, Qt::darkGray));
+    window.show();
+    // Let the main window settle first: only the preview is timed.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    std::printf("click %lld\n", static_cast<long long>(nowNs()));
+    std::fflush(stdout);
+    emit window.previewClicked();
+    QFile out(pageFile);
+    if (!out.open(QIODevice::WriteOnly) || out.write(zova::previewPageText.bytes().data(),
+                                                     static_cast<qint64>(zova::previewPageText.bytes().size())) < 0)
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(pageFile));
+    out.close();
+    return QApplication::exec();
 }
 
-void BM_PreviewClickToFirstPaint(benchmark::State& state)
+// Whether the module's colour shows anywhere in the middle column of the screen.
+bool moduleOnScreen()
 {
-    double loadSeconds = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        emit mainWindow->previewClicked();
-        zova::PreviewWindow* window = zova::currentPreviewWindow();
-        if (window == nullptr || !waitForFirstPaint(window->view(), start, &loadSeconds)) {
-            state.SkipWithError("the preview did not show");
-            break;
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        previewSeconds += seconds;
-        ++previewRuns;
-        delete window;
-        QTest::qWait(50);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->geometry();
+    const QImage column = screen->grabWindow(0, area.width() / 2, 0, 1, area.height()).toImage();
+    for (int y = 0; y < column.height(); ++y) {
+        const QColor c = column.pixelColor(0, y);
+        if (std::abs(c.red() - kModuleColour.red()) <= 2 && std::abs(c.green() - kModuleColour.green()) <= 2 &&
+            std::abs(c.blue() - kModuleColour.blue()) <= 2)
+            return true;
     }
-    state.counters["load_ms"] = benchmark::Counter(loadSeconds * 1000 / std::max<int64_t>(1, state.iterations()));
+    return false;
 }
 
-void BM_BareViewFirstPaint(benchmark::State& state)
+// Polls the screen until the module shows; the moment it was seen, or nothing after a minute.
+std::optional<qint64> waitForModule(QProcess& process)
 {
-    const QByteArray page = QByteArray::fromStdString(zova::previewPageText.bytes());
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    double loadSeconds = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        auto* view = new QWebEngineView;
-        view->setGeometry(screen.adjusted(0, 0, -20, 0));
-        view->show();
-        view->setContent(page, QStringLiteral("text/html;charset=GBK"));
-        if (!waitForFirstPaint(view, start, &loadSeconds)) {
-            state.SkipWithError("the bare view did not show");
-            delete view;
-            break;
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        bareSeconds += seconds;
-        ++bareRuns;
-        delete view;
-        QTest::qWait(50);
+    QElapsedTimer limit;
+    limit.start();
+    while (limit.elapsed() < 60000) {
+        if (moduleOnScreen())
+            return nowNs();
+        if (process.state() == QProcess::NotRunning)
+            return std::nullopt;
+        QThread::msleep(5);
     }
-    state.counters["load_ms"] = benchmark::Counter(loadSeconds * 1000 / std::max<int64_t>(1, state.iterations()));
+    return std::nullopt;
+}
+
+void end(QProcess& process)
+{
+    process.kill();
+    process.waitForFinished(10000);
+    // The next start begins on a screen without the module.
+    QElapsedTimer limit;
+    limit.start();
+    while (moduleOnScreen() && limit.elapsed() < 10000)
+        QThread::msleep(20);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+QString joined(const std::vector<double>& values)
+{
+    QStringList parts;
+    for (double v : values)
+        parts << QString::number(v, 'f', 0);
+    return parts.join(QLatin1Char(' '));
 }
 
 }  // namespace
 
-BENCHMARK(BM_PreviewClickToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_BareViewFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    QApplication app(argc, argv);
-    zova::publishTemplateSet(std::make_shared<const zova::TemplateSet>(zova::bundledTemplateSet()));
-    zova::MainWindow window;
-    mainWindow = &window;
-    zova::connectCommands(window);  // the button's signal runs the preview command, as in the program
-    window.show();
-    // Pictures of our own: nothing to download.
-    window.editBox(QStringLiteral("编辑框_图片1"))->setText(pictureAddress(1920, 400, QColor(200, 80, 40)));
-    window.editBox(QStringLiteral("编辑框_左箭头"))->setText(pictureAddress(40, 70, Qt::darkGray));
-    window.editBox(QStringLiteral("编辑框_右箭头"))->setText(pictureAddress(40, 70, Qt::darkGray));
-
-    // One preview before measuring: starts the browser engine, which both sides share.
-    emit window.previewClicked();
-    if (zova::PreviewWindow* first = zova::currentPreviewWindow()) {
-        waitForFirstPaint(first->view());
-        delete first;
+    if (argc >= 3 && std::string(argv[1]) == "--first-preview") {
+        QApplication app(argc, argv);
+        return firstPreview(QString::fromLocal8Bit(argv[2]));
     }
+    const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 11;
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--host-resolver-rules=\"MAP * ~NOTFOUND\" --disable-background-networking "
+                                          "--disable-component-update --no-first-run");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir work;
+    const QString pageFile = work.filePath(QStringLiteral("page.html"));
+    const QString self = QCoreApplication::applicationFilePath();
 
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (previewRuns > 0 && bareRuns > 0) {
-        const double preview = previewSeconds / previewRuns * 1000;
-        const double bare = bareSeconds / bareRuns * 1000;
-        std::printf("click to first paint: preview %.1f ms, bare view %.1f ms, ratio %.2f\n", preview, bare, preview / bare);
+    auto previewOnce = [&]() -> std::optional<double> {
+        QProcess program;
+        program.start(self, {QStringLiteral("--first-preview"), pageFile});
+        if (!program.waitForStarted(10000))
+            return std::nullopt;
+        while (!program.canReadLine() && program.waitForReadyRead(60000)) {
+        }
+        const QList<QByteArray> line = program.readLine().trimmed().split(' ');
+        if (line.size() != 2 || line[0] != "click") {
+            end(program);
+            return std::nullopt;
+        }
+        const std::optional<qint64> seen = waitForModule(program);
+        end(program);
+        if (!seen)
+            return std::nullopt;
+        return (*seen - line[1].toLongLong()) / 1e6;
+    };
+    auto bareOnce = [&]() -> std::optional<double> {
+        QProcess view;
+        const qint64 start = nowNs();
+        view.start(QStringLiteral(ZOVA_BARE_VIEW), {pageFile});
+        const std::optional<qint64> seen = waitForModule(view);
+        end(view);
+        if (!seen)
+            return std::nullopt;
+        return (*seen - start) / 1e6;
+    };
+
+    // One of each before measuring, not counted: fills the page cache (and writes the page
+    // the bare view shows).
+    if (!previewOnce() || !bareOnce()) {
+        std::fprintf(stderr, "bench: the module did not show on the screen\n");
+        return 1;
     }
+    std::vector<double> preview, bare;
+    for (int i = 0; i < runs; ++i) {
+        const auto p = previewOnce();
+        const auto b = bareOnce();
+        if (!p || !b) {
+            std::fprintf(stderr, "bench: the module did not show on the screen\n");
+            return 1;
+        }
+        preview.push_back(*p);
+        bare.push_back(*b);
+    }
+    std::printf("first preview, click to module on screen (ms): %s\n", qPrintable(joined(preview)));
+    std::printf("bare view, start to module on screen (ms):     %s\n", qPrintable(joined(bare)));
+    const double p = median(preview), b = median(bare);
+    std::printf("first preview against a bare browser view, median of %d: preview %.1f ms, bare view %.1f ms, "
+                "ratio %.3f\n",
+                runs, p, b, p / b);
     return 0;
 }

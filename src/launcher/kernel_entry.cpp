@@ -1,11 +1,25 @@
 // The program as the kernel library of the runtime archive (see program_block.h).
 #include "launcher/program_block.h"
+#include "preview/preview_loader.h"
 #include "shell/program.h"
+
+#include <QFileInfo>
+
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
+// The launcher unpacks the preview plugin next to this library.
+QString folderOfThisLibrary()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&folderOfThisLibrary), &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+}
 
 extern "C" __attribute__((visibility("hidden"))) void zovaKernelEntry(const void* block)
 {
@@ -16,6 +30,7 @@ extern "C" __attribute__((visibility("hidden"))) void zovaKernelEntry(const void
         std::fprintf(stderr, "The program block is not one this kernel library can run.\n");
         std::exit(kBadProgramBlockStatus);
     }
+    zova::setPreviewPluginFolders({folderOfThisLibrary()});
     const int status = zova::runProgram(program->argc, program->argv);
     if (status != 0)
         std::exit(status);

@@ -6,11 +6,39 @@
 #include "generator/generate_command.h"
 #include "generator/template_set.h"
 #include "preview/browser_sandbox.h"
+#include "preview/preview_engine.h"
+#include "preview/preview_loader.h"
 #include "preview/preview_page.h"
-#include "preview/preview_window.h"
 #include "text/datetime.h"
 
 namespace zova {
+
+const char* const kBrowserMissingMessage = "浏览器组件无法加载，不能打开预览窗口。请重新安装本程序。";
+const char* const kBrowserStoppedMessage = "浏览器意外停止运行，预览窗口已关闭。请再点一次“预览效果”。";
+
+namespace {
+
+// The engine when it can show a page now; otherwise the designer has been told why not.
+PreviewEngine* startedEngine()
+{
+    QString problem;
+    PreviewEngine* engine = previewEngine(&problem);
+    if (engine != nullptr) {
+        problem = engine->startProblem();
+        if (problem.isEmpty()) {
+            engine->setStoppedHandler([](const QString& reason) {
+                qCWarning(lcPreview).noquote() << "the preview window closed:" << reason;
+                showMessage(QString::fromUtf8(kBrowserStoppedMessage));
+            });
+            return engine;
+        }
+        qCWarning(lcPreview).noquote() << "the browser cannot start:" << problem;
+    }
+    showMessage(QString::fromUtf8(kBrowserMissingMessage));
+    return nullptr;
+}
+
+}  // namespace
 
 void runPreviewCommand(MainWindow& window)
 {
@@ -31,10 +59,19 @@ void runPreviewCommand(MainWindow& window)
         showMessage(QString::fromUtf8(kRootPreviewMessage));
         return;
     }
+    PreviewEngine* engine = startedEngine();
+    if (engine == nullptr)
+        return;
     const Text moduleText = assembleModuleText(settings, *templates, currentLocalDateTime());
 
     previewPageText = composePreviewPage(moduleText);
-    openPreviewWindow();
+    engine->showPage(QByteArray(previewPageText.bytes().data(), static_cast<qsizetype>(previewPageText.bytes().size())));
+}
+
+QWidget* previewWindow()
+{
+    PreviewEngine* engine = loadedPreviewEngine();
+    return engine != nullptr ? engine->window() : nullptr;
 }
 
 }  // namespace zova

@@ -1,14 +1,28 @@
 // The preview command: composes the shop page around the module text and shows it.
 #pragma once
 
+class QWidget;
+
 namespace zova {
 
 class MainWindow;
 
+// What the command says when the browser engine cannot be loaded or started, and when the
+// browser of an open preview stops.
+extern const char* const kBrowserMissingMessage;
+extern const char* const kBrowserStoppedMessage;
+
 // The click handler of the preview button. Runs the generation checks, assembles the
 // module afresh, stores the composed page in previewPageText and shows it in the
 // preview window. The clipboard is left alone. While the template set is still empty
-// it says so with a message box and shows nothing.
+// it says so with a message box and shows nothing; so it does when the browser cannot
+// run (as root with its sandbox on, or its engine cannot be loaded), leaving
+// previewPageText as it was.
+//
+// The browser engine is loaded at the first preview (see preview_loader.h).
 void runPreviewCommand(MainWindow& window);
+
+// The open preview window, or null (also while the engine has not been loaded).
+QWidget* previewWindow();
 
 }  // namespace zova

@@ -1,7 +1,5 @@
 #include "preview/preview_window.h"
 
-#include "preview/preview_page.h"
-
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QHash>
@@ -9,6 +7,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
@@ -72,10 +71,10 @@ class PreviewSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
 
-    QUrl addPage(const Text& page)
+    QUrl addPage(const QByteArray& page)
     {
         const QString path = QStringLiteral("/page-%1.html").arg(++serial_);
-        pages_.insert(path, QByteArray(page.bytes().data(), static_cast<qsizetype>(page.bytes().size())));
+        pages_.insert(path, page);
         QUrl url;
         url.setScheme(QString::fromLatin1(kPreviewScheme));
         url.setHost(QString::fromLatin1(kPageHost));
@@ -122,7 +121,7 @@ PreviewSchemeHandler& schemeHandler()
 QPointer<PreviewWindow> openWindow;
 
 // The engine takes custom schemes only before it starts, so the scheme is registered
-// while the program loads.
+// while the library that holds this file loads.
 void registerAtLoad() { registerPreviewScheme(); }
 Q_CONSTRUCTOR_FUNCTION(registerAtLoad)
 
@@ -159,6 +158,12 @@ PreviewWindow::PreviewWindow() : QWidget(nullptr, Qt::Window)
         if (view_->url() == pageUrl_)
             emit pageLoaded(ok);
     });
+    connect(view_->page(), &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                emit browserStopped(QStringLiteral("the browser process of the page ended (status %1, exit code %2)")
+                                        .arg(static_cast<int>(status))
+                                        .arg(exitCode));
+            });
 }
 
 PreviewWindow::~PreviewWindow()
@@ -167,7 +172,7 @@ PreviewWindow::~PreviewWindow()
         handler->removePage(pageUrl_);
 }
 
-void PreviewWindow::showPage(const Text& page)
+void PreviewWindow::showPage(const QByteArray& page)
 {
     PreviewSchemeHandler& pages = schemeHandler();
     if (!pageUrl_.isEmpty())
@@ -185,13 +190,13 @@ void PreviewWindow::resizeEvent(QResizeEvent* event)
 
 PreviewWindow* currentPreviewWindow() { return openWindow.data(); }
 
-PreviewWindow* openPreviewWindow()
+PreviewWindow* openPreviewWindow(const QByteArray& page)
 {
     PreviewWindow* open = openWindow.data();
     if (open != nullptr && open->isVisible()) {
         // Rewriting the open window keeps the size and place the designer gave it.
         PreviewWindow* window = open;
-        window->showPage(previewPageText);
+        window->showPage(page);
         if (window->isMinimized())
             window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->raise();
@@ -202,7 +207,7 @@ PreviewWindow* openPreviewWindow()
     openWindow = window;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         window->setGeometry(screen->availableGeometry());
-    window->showPage(previewPageText);
+    window->showPage(page);
     window->showMaximized();
     return window;
 }

@@ -1,8 +1,7 @@
 // The preview window: a browser view that shows one whole preview page.
 #pragma once
 
-#include "text/text.h"
-
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -18,7 +17,7 @@ extern const char* const kShopAddress;
 QString previewWindowTitle();
 
 // The URL scheme the preview serves its pages on. It is registered with the browser
-// engine when the program is loaded, before the application object exists; calling this
+// engine when the code of this file is loaded, before the engine starts; calling this
 // again does nothing.
 extern const char* const kPreviewScheme;
 void registerPreviewScheme();
@@ -34,27 +33,30 @@ public:
     QWebEngineView* view() const { return view_; }
 
     // Shows `page` (a whole GBK document) in the browser, replacing what it showed.
-    void showPage(const Text& page);
+    void showPage(const QByteArray& page);
     // The page shown, byte for byte, and the address it is served at.
-    const Text& page() const { return page_; }
+    const QByteArray& page() const { return page_; }
     QUrl pageUrl() const { return pageUrl_; }
 
 signals:
     // The browser has finished loading the page of the latest showPage().
     void pageLoaded(bool ok);
+    // The browser's process for the page has ended (it could not start, crashed or was
+    // killed): the window shows nothing any more. `reason` is for the log.
+    void browserStopped(const QString& reason);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWebEngineView* view_ = nullptr;
-    Text page_;
+    QByteArray page_;
     QUrl pageUrl_;
 };
 
-// Shows previewPageText: opens a new preview window sized to the screen, or, while one
-// is open, writes the page into that window and brings it to the front.
-PreviewWindow* openPreviewWindow();
+// Shows `page`: opens a new preview window sized to the screen, or, while one is open,
+// writes the page into that window and brings it to the front.
+PreviewWindow* openPreviewWindow(const QByteArray& page);
 // The open preview window, or null.
 PreviewWindow* currentPreviewWindow();
 

@@ -8,19 +8,25 @@
 #include "http/qt_text.h"
 #include "preview/browser_sandbox.h"
 #include "preview/preview_command.h"
+#include "preview/preview_loader.h"
 #include "preview/preview_page.h"
-#include "preview/preview_window.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace zova {
@@ -39,6 +45,7 @@ class PreviewCommand : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        setPreviewPluginFolders({QStringLiteral(ZOVA_PREVIEW_PLUGIN_DIR)});
         closePreview();
         publishTemplateSet(std::make_shared<const TemplateSet>(bundledTemplateSet()));
         window.show();
@@ -57,7 +64,7 @@ protected:
 
     static void closePreview()
     {
-        delete currentPreviewWindow();
+        delete previewWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -69,18 +76,31 @@ protected:
     }
 
     // Runs the command and waits until the page of the window it opened has loaded.
-    PreviewWindow* previewAndWait()
+    QWidget* previewAndWait()
     {
         runPreviewCommand(window);
-        PreviewWindow* preview = currentPreviewWindow();
+        QWidget* preview = previewWindow();
         if (preview == nullptr)
             return nullptr;
-        // The page's own document, not the blank one before it, has loaded.
-        const QString loaded = preview->pageUrl().toString() + QStringLiteral("|complete");
+        // The new page's own document, not the one before it, has loaded.
+        const QString id = moduleIdOf(previewPageText);
         EXPECT_TRUE(waitFor([&] {
-            return runJs(preview->view()->page(), QStringLiteral("location.href+'|'+document.readyState")).toString() == loaded;
+            return runJs(viewOf(preview)->page(), QStringLiteral("document.readyState=='complete'&&"
+                                                                 "document.getElementById('%1')!==null").arg(id)).toBool();
         }, 60000));
         return preview;
+    }
+
+    static QString moduleIdOf(const Text& page)
+    {
+        return QRegularExpression(QStringLiteral("zova\\d{14}")).match(toQString(page)).captured(0);
+    }
+
+    static QWebEngineView* viewOf(QWidget* preview)
+    {
+        auto* view = preview->findChild<QWebEngineView*>(QStringLiteral("彗星网页框1"));
+        EXPECT_NE(view, nullptr);
+        return view;
     }
 
     MainWindow window;
@@ -105,7 +125,7 @@ TEST_F(PreviewCommand, ShowsAFreshAssemblyInAWindowOfItsOwnAndLeavesTheClipboard
     const CarouselSettings settings = window.readCarouselSettings();
     const DateTime before = currentLocalDateTime();
     BoxAnswerer boxes;
-    PreviewWindow* preview = previewAndWait();
+    QWidget* preview = previewAndWait();
     const DateTime after = currentLocalDateTime();
 
     EXPECT_TRUE(boxes.seen.empty()) << boxes.seen.front().text.toStdString();
@@ -114,7 +134,6 @@ TEST_F(PreviewCommand, ShowsAFreshAssemblyInAWindowOfItsOwnAndLeavesTheClipboard
     const Text expectedBefore = composePreviewPage(assembleModuleText(settings, bundledTemplateSet(), before));
     const Text expectedAfter = composePreviewPage(assembleModuleText(settings, bundledTemplateSet(), after));
     EXPECT_TRUE(previewPageText == expectedBefore || previewPageText == expectedAfter);
-    EXPECT_EQ(preview->page(), previewPageText);
     // Non-modal, without owner; the main window stays usable.
     EXPECT_EQ(preview->parentWidget(), nullptr);
     EXPECT_FALSE(preview->isModal());
@@ -124,7 +143,7 @@ TEST_F(PreviewCommand, ShowsAFreshAssemblyInAWindowOfItsOwnAndLeavesTheClipboard
     EXPECT_EQ(QGuiApplication::clipboard()->text(), kClipboardBefore);
 
     const QString id = QRegularExpression(QStringLiteral("zova\\d{14}")).match(toQString(previewPageText)).captured(0);
-    EXPECT_EQ(runJs(preview->view()->page(), QStringLiteral("document.querySelectorAll('#%1').length").arg(id)).toInt(), 1);
+    EXPECT_EQ(runJs(viewOf(preview)->page(), QStringLiteral("document.querySelectorAll('#%1').length").arg(id)).toInt(), 1);
 }
 
 TEST_F(PreviewCommand, AssemblesTheSameTextAsGenerateExceptTheModuleId)
@@ -191,7 +210,7 @@ TEST_F(PreviewCommand, RunsTheChecksOfGenerateAndCopy)
         } else {
             EXPECT_TRUE(boxes.seen.empty());
         }
-        EXPECT_EQ(currentPreviewWindow() != nullptr, c.opens);
+        EXPECT_EQ(previewWindow() != nullptr, c.opens);
         EXPECT_EQ(previewPageText == Text("earlier page"), !c.opens);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), kClipboardBefore);
     }
@@ -206,7 +225,7 @@ TEST_F(PreviewCommand, SaysSoWhileTheTemplatesAreNotLoaded)
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, QStringLiteral("模板尚未加载完成，请稍后再试！"));
     EXPECT_EQ(boxes.seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    EXPECT_EQ(currentPreviewWindow(), nullptr);
+    EXPECT_EQ(previewWindow(), nullptr);
     EXPECT_EQ(previewPageText, Text("earlier page"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), kClipboardBefore);
 }
@@ -226,14 +245,14 @@ TEST_F(PreviewCommand, AsRootWithTheSandboxOnSaysSoInsteadOfEndingTheProgram)
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, QString::fromUtf8(kRootPreviewMessage));
-    EXPECT_EQ(currentPreviewWindow(), nullptr);
+    EXPECT_EQ(previewWindow(), nullptr);
     EXPECT_EQ(previewPageText, Text("earlier page"));
 }
 
 TEST_F(PreviewCommand, ASecondPreviewRewritesTheOpenWindow)
 {
     BoxAnswerer boxes;
-    PreviewWindow* first = previewAndWait();
+    QWidget* first = previewAndWait();
     ASSERT_NE(first, nullptr);
     const QString firstId = QRegularExpression(QStringLiteral("zova\\d{14}")).match(toQString(previewPageText)).captured(0);
     first->resize(900, 600);  // the designer's own size stays
@@ -241,22 +260,111 @@ TEST_F(PreviewCommand, ASecondPreviewRewritesTheOpenWindow)
     box("编辑框_海报宽度")->setText(QStringLiteral("1500"));
     const DateTime firstAt = currentLocalDateTime();
     ASSERT_TRUE(waitFor([&] { return !(currentLocalDateTime() == firstAt); }, 3000));
-    PreviewWindow* second = previewAndWait();
+    QWidget* second = previewAndWait();
     EXPECT_TRUE(boxes.seen.empty());
     EXPECT_EQ(second, first);
     int previewWindows = 0;
     for (QWidget* top : QApplication::topLevelWidgets())
-        previewWindows += qobject_cast<PreviewWindow*>(top) != nullptr && top->isVisible() ? 1 : 0;
+        previewWindows += top->findChild<QWebEngineView*>() != nullptr && top->isVisible() ? 1 : 0;
     EXPECT_EQ(previewWindows, 1);
     EXPECT_EQ(second->size(), QSize(900, 600));
-    EXPECT_EQ(second->page(), previewPageText);
 
     // The browser shows the new module, the old one is gone.
     const QString id = QRegularExpression(QStringLiteral("zova\\d{14}")).match(toQString(previewPageText)).captured(0);
     ASSERT_NE(id, firstId);
-    QWebEnginePage* page = second->view()->page();
+    QWebEnginePage* page = viewOf(second)->page();
     EXPECT_EQ(runJs(page, QStringLiteral("document.getElementById('%1').offsetWidth").arg(id)).toInt(), 1500);
     EXPECT_EQ(runJs(page, QStringLiteral("document.getElementById('%1')===null").arg(firstId)).toBool(), true);
+}
+
+// The engine's plugin missing, broken or not ours: the command says so, and the main window
+// keeps what was typed in it. Needs a process that has not loaded the engine yet (ctest
+// runs every test in a process of its own).
+TEST_F(PreviewCommand, WhenTheEngineCannotBeLoadedSaysSoAndKeepsTheWindow)
+{
+    if (loadedPreviewEngine() != nullptr)
+        GTEST_SKIP() << "the engine is already loaded in this process";
+    QTemporaryDir folders;
+    ASSERT_TRUE(folders.isValid());
+    auto folderWith = [&](const char* name, const QByteArray* plugin) {
+        const QString folder = folders.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(QDir().mkpath(folder));
+        if (plugin != nullptr) {
+            QFile file(QDir(folder).filePath(QString::fromLatin1(kPreviewPluginFileName)));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*plugin);
+        }
+        return folder;
+    };
+    auto contentOf = [](const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return file.readAll();
+    };
+    const QByteArray garbage("\x7f" "ELF but nothing more");
+    const QByteArray library = contentOf(QStringLiteral(ZOVA_NOT_A_PLUGIN));
+    // One of Qt's own picture format plugins.
+    const QByteArray otherPlugin =
+        contentOf(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats/libqgif.so"));
+    const struct {
+        const char* name;
+        QString folder;
+    } cases[] = {
+        {"no plugin", folderWith("empty", nullptr)},
+        {"a broken file", folderWith("broken", &garbage)},
+        {"a library that is no plugin", folderWith("library", &library)},
+        {"a plugin of another kind", folderWith("other", &otherPlugin)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setPreviewPluginFolders({c.folder});
+        box("编辑框_海报宽度")->setText(QStringLiteral("1777"));
+        previewPageText = "earlier page";
+
+        BoxAnswerer boxes;
+        runPreviewCommand(window);
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].text, QStringLiteral("浏览器组件无法加载，不能打开预览窗口。请重新安装本程序。"));
+        EXPECT_EQ(loadedPreviewEngine(), nullptr);
+        EXPECT_EQ(previewWindow(), nullptr);
+        EXPECT_EQ(previewPageText, Text("earlier page"));
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(box("编辑框_海报宽度")->text(), QStringLiteral("1777"));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), kClipboardBefore);
+    }
+
+    // Once the plugin is in place, the next click shows the preview.
+    setPreviewPluginFolders({cases[0].folder, QStringLiteral(ZOVA_PREVIEW_PLUGIN_DIR)});
+    BoxAnswerer boxes;
+    EXPECT_NE(previewAndWait(), nullptr);
+    EXPECT_TRUE(boxes.seen.empty());
+}
+
+// The browser's process for the page killed while the preview shows: the window closes,
+// the command says so, and the next click shows the preview again.
+TEST_F(PreviewCommand, ABrowserProcessKilledClosesThePreviewAndSaysSo)
+{
+    box("编辑框_海报宽度")->setText(QStringLiteral("1777"));
+    QPointer<QWidget> preview = previewAndWait();
+    ASSERT_FALSE(preview.isNull());
+    const qint64 renderer = viewOf(preview)->page()->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+
+    BoxAnswerer boxes;
+    ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+    ASSERT_TRUE(waitFor([&] { return !boxes.seen.empty(); }, 60000));
+    EXPECT_EQ(boxes.seen[0].text, QStringLiteral("浏览器意外停止运行，预览窗口已关闭。请再点一次“预览效果”。"));
+    EXPECT_TRUE(waitFor([&] { return preview.isNull(); }, 20000));
+    EXPECT_EQ(previewWindow(), nullptr);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(box("编辑框_海报宽度")->text(), QStringLiteral("1777"));
+
+    QWidget* again = previewAndWait();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(runJs(viewOf(again)->page(),
+                    QStringLiteral("document.getElementById('%1').offsetWidth").arg(moduleIdOf(previewPageText))).toInt(),
+              1777);
+    EXPECT_EQ(boxes.seen.size(), 1u);
 }
 
 }  // namespace

@@ -49,14 +49,15 @@ QString moduleIdOf(const Text& moduleText)
     return QRegularExpression(QStringLiteral("zova\\d{14}")).match(toQString(moduleText)).captured(0);
 }
 
-// Shows `page` in a fresh preview window (through previewPageText, as the command does)
-// and waits until it has loaded.
+// The bytes of a composed page.
+QByteArray bytesOf(const Text& page) { return QByteArray::fromStdString(page.bytes()); }
+
+// Shows `page` in a fresh preview window and waits until it has loaded.
 PreviewWindow* openLoaded(const Text& page)
 {
     if (PreviewWindow* open = currentPreviewWindow())
         delete open;
-    previewPageText = page;
-    PreviewWindow* window = openPreviewWindow();
+    PreviewWindow* window = openPreviewWindow(bytesOf(page));
     bool loaded = false;
     QObject::connect(window, &PreviewWindow::pageLoaded, window, [&loaded](bool ok) { loaded = ok; });
     EXPECT_TRUE(waitFor([&] { return loaded; }, 60000)) << "the page did not load";
@@ -153,7 +154,8 @@ TEST(PreviewWindow, ShowsExactlyThePageWithTheModuleOnceAndFetchesNothing)
                                            DateTime{2026, 12, 13, 19, 5, 3});
     const QString id = moduleIdOf(module);
     ASSERT_EQ(id, QStringLiteral("zova20261213190503"));
-    PreviewWindow* window = openLoaded(composePreviewPage(module));
+    const Text composed = composePreviewPage(module);
+    PreviewWindow* window = openLoaded(composed);
     QWebEnginePage* page = window->view()->page();
 
     // The bytes the browser received are the page, byte for byte, decoded as GBK.
@@ -163,8 +165,8 @@ TEST(PreviewWindow, ShowsExactlyThePageWithTheModuleOnceAndFetchesNothing)
                                "for(var i=0;i<u.length;i++)s+=String.fromCharCode(u[i]);window.zovaRaw=btoa(s);};x.send();})();0"));
     QString raw;
     ASSERT_TRUE(waitFor([&] { return !(raw = runJs(page, QStringLiteral("window.zovaRaw||''")).toString()).isEmpty(); }));
-    EXPECT_EQ(QByteArray::fromBase64(raw.toLatin1()), QByteArray::fromStdString(previewPageText.bytes()));
-    EXPECT_EQ(window->page(), previewPageText);
+    EXPECT_EQ(QByteArray::fromBase64(raw.toLatin1()), bytesOf(composed));
+    EXPECT_EQ(window->page(), bytesOf(composed));
     EXPECT_EQ(runJs(page, QStringLiteral("document.characterSet")).toString(), QStringLiteral("GBK"));
     EXPECT_EQ(runJs(page, QStringLiteral("document.title")).toString(), QStringLiteral("轮播工坊官方店铺 - 京东"));
 
