@@ -135,9 +135,9 @@ int main(int argc, char** argv)
     zova::connectCommands(window);  // the button's signal runs the preview command, as in the program
     window.show();
     // Pictures of our own: nothing to download.
-    window.editBox(QStringLiteral("编辑框_图片1"))->setText(pictureAddress(1920, 400, QColor(200, 80, 40)));
-    window.editBox(QStringLiteral("编辑框_左箭头"))->setText(pictureAddress(40, 70, Qt::darkGray));
-    window.editBox(QStringLiteral("编辑框_右箭头"))->setText(pictureAddress(40, 70, Qt::darkGray));
+    window.findChild<QLineEdit*>(QStringLiteral("编辑框_图片1"))->setText(pictureAddress(1920, 400, QColor(200, 80, 40)));
+    window.findChild<QLineEdit*>(QStringLiteral("编辑框_左箭头"))->setText(pictureAddress(40, 70, Qt::darkGray));
+    window.findChild<QLineEdit*>(QStringLiteral("编辑框_右箭头"))->setText(pictureAddress(40, 70, Qt::darkGray));
 
     // One preview before measuring: starts the browser engine, which both sides share.
     emit window.previewClicked();

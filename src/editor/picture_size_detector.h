@@ -23,6 +23,8 @@ public:
     // Starts reading the size of the picture at this address; cancels the previous one.
     // Empty or incomplete addresses (no http or https address with a host) read nothing.
     void detect(const QString& address);
+    // Drops the detection still loading, if any: it reports nothing.
+    void cancel() { cancelPending(); }
 
     // No data for this long ends the download (default 15 s).
     void setTimeoutMilliseconds(int milliseconds) { timeoutMilliseconds_ = milliseconds; }

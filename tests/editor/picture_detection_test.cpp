@@ -103,8 +103,8 @@ protected:
         width()->setText(QStringLiteral("777"));
         height()->setText(QStringLiteral("333"));
     }
-    QLineEdit* width() const { return window.editBox(QStringLiteral("编辑框_海报宽度")); }
-    QLineEdit* height() const { return window.editBox(QStringLiteral("编辑框_高度")); }
+    QLineEdit* width() const { return window.findChild<QLineEdit*>(QStringLiteral("编辑框_海报宽度")); }
+    QLineEdit* height() const { return window.findChild<QLineEdit*>(QStringLiteral("编辑框_高度")); }
     QLineEdit* firstPicture() const { return window.groupList().row(0).pictureBox; }
 
     // Sets the first address and waits until its detection has ended; returns whether a
@@ -202,7 +202,7 @@ TEST_F(PictureDetectionTest, WindowAnswersWhileThePictureLoads)
     firstPicture()->setText(server.url("/slow.png"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 1; }, 5000));
     // The event loop runs: typing into another box works during the download.
-    QLineEdit* interval = window.editBox(QStringLiteral("编辑框_间隔时间"));
+    QLineEdit* interval = window.findChild<QLineEdit*>(QStringLiteral("编辑框_间隔时间"));
     interval->clear();
     QTest::keyClicks(interval, QStringLiteral("7"));
     EXPECT_EQ(interval->text(), QStringLiteral("7"));
