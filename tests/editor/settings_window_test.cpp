@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
@@ -236,16 +237,26 @@ TEST_F(SettingsWindowTest, HandWrittenFilesOpenAsTheAssemblerReadsThem)
 {
     const QString templates = templateFolder();
     typeCarousel(window);
-    for (const char* name : {"settings-full.json", "settings-cards.json", "settings-empty.json"}) {
-        const QString file = QStringLiteral(ZOVA_FIXTURES "/") + QString::fromLatin1(name);
-        ASSERT_TRUE(openSettingsFile(window, file)) << name;
+    // Texts a box shows in its own way: line breaks, a tab, a zero character, characters
+    // GBK lacks, a long address.
+    const QString awkward = path("awkward.json");
+    writeBytes(awkward, QStringLiteral("{\"slideInterval\": \"4\\n5\", \"focusColour\": \"#FFF\\t\\r\\n\", "
+                                       "\"borderColour\": \"红\\u0000蓝\", \"cardWidth\": \"😀€\", "
+                                       "\"groups\": [{\"linkAddress\": \"http://shop.example/%1\"}, {}]}")
+                           .arg(QString(20000, QLatin1Char('x')))
+                           .toUtf8());
+    for (const QString& name : {QStringLiteral("settings-full.json"), QStringLiteral("settings-cards.json"), awkward,
+                                QStringLiteral("settings-empty.json")}) {
+        const QString file = QFileInfo(name).isAbsolute() ? name : QStringLiteral(ZOVA_FIXTURES "/") + name;
+        ASSERT_TRUE(openSettingsFile(window, file)) << name.toStdString();
         const QString copied = generate(window);
         QProcess assembler;
         assembler.start(QStringLiteral(ZOVA_ASSEMBLE_PATH), {QStringLiteral("--settings"), file,
                                                              QStringLiteral("--templates"), templates,
                                                              QStringLiteral("--time"), generationTime(copied)});
         ASSERT_TRUE(assembler.waitForFinished(60000));
-        EXPECT_EQ(assembler.readAllStandardOutput(), QByteArray::fromStdString(fromQString(copied).bytes())) << name;
+        EXPECT_EQ(assembler.readAllStandardOutput(), QByteArray::fromStdString(fromQString(copied).bytes()))
+            << name.toStdString();
     }
     // The last one holds nothing: the window shows its start values.
     EXPECT_EQ(window.readSavedSettings(), SavedSettings{});
