@@ -48,6 +48,7 @@ QString reasonOf(const std::error_code& error)
     case EISDIR: return QStringLiteral("这是一个文件夹，不是文件");
     case ENAMETOOLONG: return QStringLiteral("文件名太长");
     case EIO: return QStringLiteral("读写磁盘时出错");
+    case EINVAL: return QStringLiteral("这不是普通文件");
     default: return QString::fromLocal8Bit(std::strerror(error.value()));
     }
 }

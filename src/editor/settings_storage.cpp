@@ -70,7 +70,8 @@ mode_t newFileMode()
 FileReadResult readWholeFile(const fs::path& path, std::size_t maxBytes)
 {
     FileReadResult result;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a named pipe would otherwise wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         result.error = lastError();
         return result;
@@ -80,6 +81,8 @@ FileReadResult readWholeFile(const fs::path& path, std::size_t maxBytes)
         result.error = lastError();
     } else if (S_ISDIR(info.st_mode)) {
         result.error = std::make_error_code(std::errc::is_a_directory);
+    } else if (!S_ISREG(info.st_mode)) {
+        result.error = std::make_error_code(std::errc::invalid_argument);
     } else {
         char buffer[65536];
         for (;;) {

@@ -19,7 +19,8 @@ struct FileReadResult {
     bool tooLarge = false;  // the file is larger than the limit given (error is then set too)
 };
 
-// Reads the whole file, refusing one larger than maxBytes.
+// Reads the whole file, refusing one larger than maxBytes, a folder (is_a_directory) and
+// anything else that is not a plain file (invalid_argument), such as a pipe or a device.
 FileReadResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes);
 
 struct FileWriteResult {

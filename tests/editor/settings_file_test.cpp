@@ -235,6 +235,10 @@ TEST(SettingsStorage, WholeFileReading)
     EXPECT_TRUE(large.bytes.empty());
     EXPECT_EQ(readWholeFile(folder.path / "absent.json", 100).error, std::errc::no_such_file_or_directory);
     EXPECT_EQ(readWholeFile(folder.path, 100).error, std::errc::is_a_directory);
+    // A pipe without a writer is refused at once instead of waiting; a device too.
+    ASSERT_EQ(::mkfifo((folder.path / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(readWholeFile(folder.path / "pipe", 100).error, std::errc::invalid_argument);
+    EXPECT_EQ(readWholeFile("/dev/zero", 100).error, std::errc::invalid_argument);
 }
 
 TEST(SettingsHistory, KeepsTheNewestAndLeavesOtherFilesAlone)

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -305,7 +306,9 @@ TEST_F(SettingsWindowTest, BadFilesLeaveTheWindowAsItWas)
         {"five-digit cut", "{\"cutBelow\": \"12345\"}", nullptr, "“消除下方”最多只能填写4个字符"},
         {"missing file", "", "absent.json", "文件或文件夹不存在"},
         {"a folder", "", ".", "这是一个文件夹"},
+        {"a pipe no one writes to", "", "pipe", "这不是普通文件"},
     };
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
     typeCarousel(window);
     const SavedSettings typed = window.readSavedSettings();
     for (const auto& row : table) {
