@@ -264,6 +264,15 @@ TEST_F(SettingsWindowTest, HandWrittenFilesOpenAsTheAssemblerReadsThem)
     EXPECT_EQ(window.tabs()->currentIndex(), 0);
     EXPECT_TRUE(c().horizontalSliding->isChecked());
 
+    // As many rows as the file has, up to the window's 200 added groups.
+    QString full = QStringLiteral("{\"groups\": [{}");
+    for (int i = 1; i <= ImageGroupList::kMaximumAddedGroups; ++i)
+        full += QStringLiteral(", {\"pictureAddress\": \"p%1\"}").arg(i);
+    writeBytes(path("201.json"), (full + QStringLiteral("]}")).toUtf8());
+    ASSERT_TRUE(openSettingsFile(window, path("201.json")));
+    ASSERT_EQ(window.groupList().addedGroupCount(), ImageGroupList::kMaximumAddedGroups);
+    EXPECT_EQ(window.groupList().row(200).pictureBox->text(), QStringLiteral("p200"));
+
     ASSERT_TRUE(openSettingsFile(window, QStringLiteral(ZOVA_FIXTURES "/settings-full.json")));
     EXPECT_EQ(c().moduleWidth->text(), QStringLiteral("1921"));
     EXPECT_EQ(c().moduleHeight->text(), QStringLiteral("500"));
