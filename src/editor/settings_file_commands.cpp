@@ -204,10 +204,15 @@ bool openSettingsFile(MainWindow& window, const QString& path)
     }
     window.showSettings(*reading.settings);
     if (!reading.unknownKeys.empty()) {
+        // A few names are enough to find the mistake.
+        constexpr std::size_t kNamesShown = 10;
         QStringList keys;
-        for (const std::string& key : reading.unknownKeys)
-            keys.append(QString::fromStdString(key));
-        showMessage(QStringLiteral("设置已打开。文件中的这些项目不认识，已略过：\n%1").arg(keys.join(QStringLiteral("、"))));
+        for (std::size_t i = 0; i < reading.unknownKeys.size() && i < kNamesShown; ++i)
+            keys.append(QString::fromStdString(reading.unknownKeys[i]));
+        QString names = keys.join(QStringLiteral("、"));
+        if (reading.unknownKeys.size() > kNamesShown)
+            names += QStringLiteral(" 等%1项").arg(static_cast<qulonglong>(reading.unknownKeys.size()));
+        showMessage(QStringLiteral("设置已打开。文件中的这些项目不认识，已略过：\n%1").arg(names));
     }
     return true;
 }

@@ -286,6 +286,20 @@ TEST_F(SettingsWindowTest, HandWrittenFilesOpenAsTheAssemblerReadsThem)
     EXPECT_EQ(window.groupList().row(2).linkBox->text(), QString());
 }
 
+// A misspelt key is not silently lost: the file opens and the designer is told which keys
+// were skipped.
+TEST_F(SettingsWindowTest, UnknownKeysAreNamedAfterOpening)
+{
+    writeBytes(path("typo.json"), R"({"moduleWidht": "1500", "cutAbove": "7", "groups": [{"picture": "a.jpg"}]})");
+    BoxScript script({Answer::Ok});
+    ASSERT_TRUE(openSettingsFile(window, path("typo.json")));
+    ASSERT_EQ(script.seen.size(), 1u);
+    EXPECT_TRUE(script.seen[0].text.endsWith(QStringLiteral("：\ngroups[0].picture、moduleWidht")))
+        << script.seen[0].text.toStdString();
+    EXPECT_EQ(c().cutAbove->text(), QStringLiteral("7"));
+    EXPECT_EQ(c().moduleWidth->text(), QStringLiteral("1920"));
+}
+
 TEST_F(SettingsWindowTest, BadFilesLeaveTheWindowAsItWas)
 {
     QString groups202 = QStringLiteral("{\"groups\": [{}");
