@@ -66,9 +66,9 @@ int firstPreview(const QString& pageFile)
     zova::MainWindow window;
     zova::connectCommands(window);  // the button's signal runs the preview command, as in the program
     // Pictures of our own: nothing to download.
-    window.editBox(QStringLiteral("编辑框_图片1"))->setText(pictureAddress(1920, 400, kModuleColour));
-    window.editBox(QStringLiteral("编辑框_左箭头"))->setText(pictureAddress(40, 70, Qt::darkGray));
-    window.editBox(QStringLiteral("编辑框_右箭头"))->setText(pictureAddress(40, 70, Qt::darkGray));
+    window.findChild<QLineEdit*>(QStringLiteral("编辑框_图片1"))->setText(pictureAddress(1920, 400, kModuleColour));
+    window.findChild<QLineEdit*>(QStringLiteral("编辑框_左箭头"))->setText(pictureAddress(40, 70, Qt::darkGray));
+    window.findChild<QLineEdit*>(QStringLiteral("编辑框_右箭头"))->setText(pictureAddress(40, 70, Qt::darkGray));
     window.show();
     // Let the main window settle first: only the preview is timed.
     QElapsedTimer settle;

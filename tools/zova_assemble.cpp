@@ -3,13 +3,12 @@
 // Meant for template authors, to try templates without the window.
 
 #include "editor/carousel_settings.h"
+#include "editor/settings_file.h"
 #include "generator/assembly.h"
 #include "generator/forum_page.h"
 #include "generator/template_set.h"
 #include "http/charset.h"
 #include "text/datetime.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <filesystem>
@@ -28,7 +27,6 @@ using zova::Text;
 
 constexpr int kUsageError = 2;
 constexpr int kOutputError = 1;
-constexpr std::size_t kMaxGroups = 201;
 
 const char* const kUsage = R"(Usage: zova-assemble --settings FILE.json (--templates DIR | --forum-page FILE)
                      --time "YYYY-MM-DD hh:mm:ss"
@@ -45,11 +43,13 @@ copy it to the clipboard.
   --time TEXT           the generation time, which makes the module id
   --help                shows this text
 
-Settings keys (all optional; a missing key takes the value the window shows at start):
+The settings file is the one the program's window saves (its format is described in the
+README). Every key is optional; a missing key takes the value the window shows at start:
+  formatVersion: 1 (the only version there is so far; other numbers are refused)
   text (JSON strings): moduleWidth moduleHeight cutAbove cutBelow slideInterval
         arrowDistance leftArrowImage rightArrowImage defaultColour focusColour
         cardWidth cardHeight thumbWidth borderThickness borderColour
-  booleans: verticalSliding hideArrows noStyle
+  booleans: verticalSliding hideArrows noStyle openLinksInNewWindow
   navigationStyle: "ControlCard" or "Thumbnail"
   groups: array of 1 to 201 objects {"pictureAddress": ..., "linkAddress": ...} (strings).
         In the first group a missing key takes the window's start value (the sample
@@ -93,139 +93,48 @@ std::string_view withoutByteOrderMark(std::string_view utf8)
     return utf8;
 }
 
-Text textValue(const nlohmann::json& value, const std::string& where)
+std::string expectedText(zova::SettingsFileFault::Expected expected)
 {
-    if (!value.is_string()) {
-        fail("settings: " + where + " must be a string");
+    using Expected = zova::SettingsFileFault::Expected;
+    switch (expected) {
+    case Expected::String: return "must be a string";
+    case Expected::Boolean: return "must be true or false";
+    case Expected::Object: return "must be an object";
+    case Expected::Array: return "must be an array";
+    case Expected::Integer: return "must be a whole number";
+    case Expected::NavigationStyle: return "must be \"ControlCard\" or \"Thumbnail\"";
     }
-    return zova::utf8ToLocal(value.get_ref<const std::string&>());
+    return "has the wrong type";
 }
 
-bool boolValue(const nlohmann::json& value, const std::string& where)
+std::string faultText(const zova::SettingsFileFault& fault, const std::string& path)
 {
-    if (!value.is_boolean()) {
-        fail("settings: " + where + " must be true or false");
+    using Kind = zova::SettingsFileFault::Kind;
+    switch (fault.kind) {
+    case Kind::NotJson: return "'" + path + "' is not valid JSON: " + fault.detail;
+    case Kind::NotAnObject: return "'" + path + "' must hold a JSON object";
+    case Kind::WrongType: return fault.key + " " + expectedText(fault.expected);
+    case Kind::UnknownVersion:
+        return "format version " + std::to_string(fault.version) + " is not known; this tool reads version " +
+               std::to_string(zova::kSettingsFormatVersion);
+    case Kind::NoGroups: return "groups must hold at least one group";
+    case Kind::TooManyGroups:
+        return "groups holds " + std::to_string(fault.count) + " groups, at most " +
+               std::to_string(zova::kMaximumGroupsInFile) + " are allowed";
     }
-    return value.get<bool>();
-}
-
-void warnUnknownKey(const std::string& where, const std::string& key)
-{
-    std::cerr << "zova-assemble: warning: settings: ignoring unknown key '" << key << "' in " << where << "\n";
-}
-
-zova::ImageGroup readGroup(const nlohmann::json& value, std::size_t index)
-{
-    const std::string where = "groups[" + std::to_string(index) + "]";
-    if (!value.is_object()) {
-        fail("settings: " + where + " must be an object");
-    }
-    zova::ImageGroup group;
-    if (index == 0) {
-        group = zova::CarouselSettings{}.groups.front();
-    }
-    for (const auto& [key, item] : value.items()) {
-        if (key == "pictureAddress") {
-            group.pictureAddress = textValue(item, where + ".pictureAddress");
-        } else if (key == "linkAddress") {
-            group.linkAddress = textValue(item, where + ".linkAddress");
-        } else {
-            warnUnknownKey(where, key);
-        }
-    }
-    return group;
+    return "not a settings file";
 }
 
 zova::CarouselSettings readSettings(const std::string& path)
 {
-    const std::string bytes = readFile(path);
-    nlohmann::json root;
-    try {
-        root = nlohmann::json::parse(bytes);
-    } catch (const nlohmann::json::parse_error& e) {
-        fail("settings: '" + path + "' is not valid JSON: " + e.what());
+    const zova::SettingsFileReading reading = zova::readSettingsJson(readFile(path));
+    if (reading.fault) {
+        fail("settings: " + faultText(*reading.fault, path));
     }
-    if (!root.is_object()) {
-        fail("settings: '" + path + "' must hold a JSON object");
+    for (const std::string& key : reading.unknownKeys) {
+        std::cerr << "zova-assemble: warning: settings: ignoring unknown key '" << key << "'\n";
     }
-
-    zova::CarouselSettings settings;
-    struct TextField {
-        const char* key;
-        Text zova::CarouselSettings::*field;
-    };
-    static const TextField kTextFields[] = {
-        {"moduleWidth", &zova::CarouselSettings::moduleWidth},
-        {"moduleHeight", &zova::CarouselSettings::moduleHeight},
-        {"cutAbove", &zova::CarouselSettings::cutAbove},
-        {"cutBelow", &zova::CarouselSettings::cutBelow},
-        {"slideInterval", &zova::CarouselSettings::slideInterval},
-        {"arrowDistance", &zova::CarouselSettings::arrowDistance},
-        {"leftArrowImage", &zova::CarouselSettings::leftArrowImage},
-        {"rightArrowImage", &zova::CarouselSettings::rightArrowImage},
-        {"defaultColour", &zova::CarouselSettings::defaultColour},
-        {"focusColour", &zova::CarouselSettings::focusColour},
-        {"cardWidth", &zova::CarouselSettings::cardWidth},
-        {"cardHeight", &zova::CarouselSettings::cardHeight},
-        {"thumbWidth", &zova::CarouselSettings::thumbWidth},
-        {"borderThickness", &zova::CarouselSettings::borderThickness},
-        {"borderColour", &zova::CarouselSettings::borderColour},
-    };
-    struct BoolField {
-        const char* key;
-        bool zova::CarouselSettings::*field;
-    };
-    static const BoolField kBoolFields[] = {
-        {"verticalSliding", &zova::CarouselSettings::verticalSliding},
-        {"hideArrows", &zova::CarouselSettings::hideArrows},
-        {"noStyle", &zova::CarouselSettings::noStyle},
-    };
-
-    for (const auto& [key, value] : root.items()) {
-        bool known = false;
-        for (const TextField& f : kTextFields) {
-            if (key == f.key) {
-                settings.*f.field = textValue(value, key);
-                known = true;
-            }
-        }
-        for (const BoolField& f : kBoolFields) {
-            if (key == f.key) {
-                settings.*f.field = boolValue(value, key);
-                known = true;
-            }
-        }
-        if (known) {
-            continue;
-        }
-        if (key == "navigationStyle") {
-            if (value == "ControlCard") {
-                settings.navigationStyle = zova::NavigationStyle::ControlCard;
-            } else if (value == "Thumbnail") {
-                settings.navigationStyle = zova::NavigationStyle::Thumbnail;
-            } else {
-                fail("settings: navigationStyle must be \"ControlCard\" or \"Thumbnail\"");
-            }
-        } else if (key == "groups") {
-            if (!value.is_array()) {
-                fail("settings: groups must be an array");
-            }
-            if (value.empty()) {
-                fail("settings: groups must hold at least one group");
-            }
-            if (value.size() > kMaxGroups) {
-                fail("settings: groups holds " + std::to_string(value.size()) + " groups, at most " +
-                     std::to_string(kMaxGroups) + " are allowed");
-            }
-            settings.groups.clear();
-            for (std::size_t i = 0; i < value.size(); ++i) {
-                settings.groups.push_back(readGroup(value[i], i));
-            }
-        } else {
-            warnUnknownKey("the settings", key);
-        }
-    }
-    return settings;
+    return reading.settings->carousel;
 }
 
 zova::TemplateSet readTemplateDirectory(const std::string& dir)

@@ -4,11 +4,12 @@
 #include "editor/colour_text.h"
 #include "editor/image_group_list.h"
 #include "editor/picture_size_detector.h"
-#include "http/qt_text.h"
+#include "editor/settings_file_commands.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,18 +60,6 @@ QPushButton* button(QWidget* parent, const char* name, const char* text, QRect g
     return widget;
 }
 
-Text boxText(const MainWindow& window, const char* name)
-{
-    const QLineEdit* box = window.editBox(QString::fromUtf8(name));
-    return box != nullptr ? fromQString(box->text()) : Text();
-}
-
-bool isChecked(const MainWindow& window, const char* name)
-{
-    const auto* box = window.findChild<QCheckBox*>(QString::fromUtf8(name));
-    return box != nullptr && box->isChecked();
-}
-
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
@@ -91,20 +80,32 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 
     // Module size.
     label(this, "标签165555", "模块宽度：", {1, 8, 64, 24});
-    makeEditBox(this, "编辑框_海报宽度", QStringLiteral("1920"), {56, 10, 55, 20}, Align::Centre)
-        ->setValidator(integersOnly);
+    controls_.moduleWidth = makeEditBox(this, "编辑框_海报宽度", QStringLiteral("1920"), {56, 10, 55, 20}, Align::Centre);
+    controls_.moduleWidth->setValidator(integersOnly);
     label(this, "标签2rr", "px", {114, 8, 19, 24});
     label(this, "标签4", "模块高度：", {153, 8, 64, 24});
-    makeEditBox(this, "编辑框_高度", QStringLiteral("400"), {208, 10, 55, 20}, Align::Centre)->setValidator(integersOnly);
+    controls_.moduleHeight = makeEditBox(this, "编辑框_高度", QStringLiteral("400"), {208, 10, 55, 20}, Align::Centre);
+    controls_.moduleHeight->setValidator(integersOnly);
     label(this, "标签3eee", "px", {266, 8, 19, 24});
+
+    // Settings files, in the free space right of the module size.
+    controls_.openSettings = button(this, "按钮_打开设置", "打开设置", {482, 7, 80, 24});
+    controls_.openSettings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    controls_.openSettings->setToolTip(QStringLiteral("打开设置文件 (Ctrl+O)"));
+    controls_.saveSettings = button(this, "按钮_保存设置", "保存设置", {568, 7, 80, 24});
+    controls_.saveSettings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    controls_.saveSettings->setToolTip(QStringLiteral("把当前设置保存到文件 (Ctrl+S)"));
 
     // Image groups.
     groups_ = new ImageGroupList(this);
     detector_ = new PictureSizeDetector(this);
-    connect(groups_, &ImageGroupList::firstPictureChanged, detector_, &PictureSizeDetector::detect);
+    connect(groups_, &ImageGroupList::firstPictureChanged, this, [this](const QString& address) {
+        if (!showingSettings_)
+            detector_->detect(address);
+    });
     connect(detector_, &PictureSizeDetector::sizeDetected, this, [this](int width, int height) {
-        editBox(QStringLiteral("编辑框_海报宽度"))->setText(QString::number(width));
-        editBox(QStringLiteral("编辑框_高度"))->setText(QString::number(height));
+        controls_.moduleWidth->setText(QString::number(width));
+        controls_.moduleHeight->setText(QString::number(height));
     });
 
     // Arrows.
@@ -112,11 +113,13 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     arrows->setObjectName(QStringLiteral("分组框1"));
     arrows->setGeometry(1, 278, 655, 37);
     label(arrows, "标签16", "左箭头:", {12, 13, 40, 16});
-    makeEditBox(arrows, "编辑框_左箭头", QString::fromLatin1(kDefaultLeftArrowAddress), {54, 11, 201, 21}, Align::Left);
+    controls_.leftArrowImage =
+        makeEditBox(arrows, "编辑框_左箭头", QString::fromLatin1(kDefaultLeftArrowAddress), {54, 11, 201, 21}, Align::Left);
     label(arrows, "标签15", "右箭头:", {287, 13, 40, 16});
-    makeEditBox(arrows, "编辑框_右箭头", QString::fromLatin1(kDefaultRightArrowAddress), {329, 11, 198, 21}, Align::Left);
+    controls_.rightArrowImage =
+        makeEditBox(arrows, "编辑框_右箭头", QString::fromLatin1(kDefaultRightArrowAddress), {329, 11, 198, 21}, Align::Left);
     label(arrows, "标签14", "箭头距离:", {544, 13, 57, 16});
-    makeEditBox(arrows, "编辑框_箭头距离", QStringLiteral("1000"), {601, 11, 41, 21}, Align::Centre);
+    controls_.arrowDistance = makeEditBox(arrows, "编辑框_箭头距离", QStringLiteral("1000"), {601, 11, 41, 21}, Align::Centre);
 
     // Navigation style: two pages; their controls are placed relative to the tab control
     // once it has laid out its pages (placeTabPageControls).
@@ -157,21 +160,26 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     onPage(focusColour, {212, 30, 44, 24});
     pickerFor(cards, "颜色选择器2", Qt::white, {180, 30, 32, 24}, focusColour);
     onPage(label(cards, "标签12", "控制卡宽度:", {}), {8, 62, 63, 16});
-    onPage(makeEditBox(cards, "编辑框_控制宽", QStringLiteral("20"), {}, Align::Centre), {76, 58, 48, 24});
+    controls_.cardWidth = makeEditBox(cards, "编辑框_控制宽", QStringLiteral("20"), {}, Align::Centre);
+    onPage(controls_.cardWidth, {76, 58, 48, 24});
     onPage(label(cards, "标签13", "控制卡高度:", {}), {139, 62, 70, 16});
-    onPage(makeEditBox(cards, "编辑框_控制高", QStringLiteral("5"), {}, Align::Centre), {207, 58, 48, 24});
+    controls_.cardHeight = makeEditBox(cards, "编辑框_控制高", QStringLiteral("5"), {}, Align::Centre);
+    onPage(controls_.cardHeight, {207, 58, 48, 24});
 
     onPage(label(thumbs, "标签17", "缩略图宽度:", {}), {11, 34, 63, 16});
-    onPage(makeEditBox(thumbs, "编辑框_缩略图宽", QStringLiteral("150"), {}, Align::Centre), {79, 30, 48, 24});
+    controls_.thumbWidth = makeEditBox(thumbs, "编辑框_缩略图宽", QStringLiteral("150"), {}, Align::Centre);
+    onPage(controls_.thumbWidth, {79, 30, 48, 24});
     onPage(label(thumbs, "标签18", "边框色:", {}), {136, 35, 39, 16});
     auto* borderColour = makeEditBox(thumbs, "编辑框_边框色", QStringLiteral("#FFF"), {}, Align::Centre);
     onPage(borderColour, {211, 31, 44, 24});
     pickerFor(thumbs, "颜色选择器3", Qt::white, {179, 31, 32, 24}, borderColour);
     onPage(label(thumbs, "标签19", "边框粗细:", {}), {13, 65, 55, 16});
-    onPage(makeEditBox(thumbs, "编辑框_边框粗", QStringLiteral("1"), {}, Align::Centre), {79, 61, 44, 24});
+    controls_.borderThickness = makeEditBox(thumbs, "编辑框_边框粗", QStringLiteral("1"), {}, Align::Centre);
+    onPage(controls_.borderThickness, {79, 61, 44, 24});
 
     // Sits on the tab strip, right of the two tabs, above the tab control.
-    checkBox(this, "选择框_不要样式", "不需要样式", false, {159, 327, 90, 21})->raise();
+    controls_.noStyle = checkBox(this, "选择框_不要样式", "不需要样式", false, {159, 327, 90, 21});
+    controls_.noStyle->raise();
 
     // Other settings.
     auto* other = new QGroupBox(QStringLiteral("其他设置"), this);
@@ -179,6 +187,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     other->setGeometry(272, 322, 384, 90);
     auto* horizontal = checkBox(other, "选择框_左右轮播", "左右轮播", true, {18, 23, 83, 21});
     auto* vertical = checkBox(other, "选择框_上下轮播", "上下轮播", false, {112, 23, 83, 21});
+    controls_.horizontalSliding = horizontal;
+    controls_.verticalSliding = vertical;
     // Exactly one of the pair is checked: clicking either checks it and unchecks the other.
     connect(horizontal, &QCheckBox::clicked, this, [horizontal, vertical] {
         horizontal->setChecked(true);
@@ -188,11 +198,11 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
         vertical->setChecked(true);
         horizontal->setChecked(false);
     });
-    checkBox(other, "选择框_不显示箭头", "不显示箭头", false, {18, 55, 83, 21});
+    controls_.hideArrows = checkBox(other, "选择框_不显示箭头", "不显示箭头", false, {18, 55, 83, 21});
     label(other, "标签10", "轮播间隔：", {111, 54, 59, 24});
-    makeEditBox(other, "编辑框_间隔时间", QStringLiteral("4"), {168, 55, 48, 22}, Align::Centre);
+    controls_.slideInterval = makeEditBox(other, "编辑框_间隔时间", QStringLiteral("4"), {168, 55, 48, 22}, Align::Centre);
     label(other, "标签9", "秒", {219, 59, 16, 16});
-    checkBox(other, "选择框_新窗口打开", "链接新窗口打开", true, {248, 59, 109, 16});
+    controls_.openLinksInNewWindow = checkBox(other, "选择框_新窗口打开", "链接新窗口打开", true, {248, 59, 109, 16});
 
     // Gaps to cut.
     label(this, "标签8", "消除上方：", {9, 419, 64, 24});
@@ -205,6 +215,12 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
         box->setValidator(integersOnly);
         box->setMaxLength(4);
     }
+    controls_.cutAbove = cutAbove;
+    controls_.cutBelow = cutBelow;
+    // The colour boxes were made with their pickers on the tab pages.
+    controls_.defaultColour = defaultColour;
+    controls_.focusColour = focusColour;
+    controls_.borderColour = borderColour;
 
     // Commands.
     connect(button(this, "按钮_预览效果", "预览效果", {180, 425, 117, 43}), &QPushButton::clicked, this,
@@ -214,13 +230,13 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     connect(button(this, "按钮1", "生成并复制代码", {477, 425, 171, 43}), &QPushButton::clicked, this,
             &MainWindow::generateClicked);
 
+    connectSettingsFileCommands(*this);
+
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
         move(available.x() + (available.width() - width()) / 2, available.y() + (available.height() - height()) / 2);
     }
 }
-
-QLineEdit* MainWindow::editBox(const QString& objectName) const { return findChild<QLineEdit*>(objectName); }
 
 void MainWindow::placeTabPageControls()
 {
@@ -238,37 +254,6 @@ void MainWindow::showEvent(QShowEvent* event)
         shownOnce_ = true;
         QTimer::singleShot(0, this, &MainWindow::created);
     }
-}
-
-CarouselSettings MainWindow::readCarouselSettings() const
-{
-    CarouselSettings settings;
-    settings.moduleWidth = boxText(*this, "编辑框_海报宽度");
-    settings.moduleHeight = boxText(*this, "编辑框_高度");
-    settings.cutAbove = boxText(*this, "编辑框_消除上");
-    settings.cutBelow = boxText(*this, "编辑框_消除");
-    settings.slideInterval = boxText(*this, "编辑框_间隔时间");
-    settings.arrowDistance = boxText(*this, "编辑框_箭头距离");
-    settings.leftArrowImage = boxText(*this, "编辑框_左箭头");
-    settings.rightArrowImage = boxText(*this, "编辑框_右箭头");
-    settings.verticalSliding = isChecked(*this, "选择框_上下轮播");
-    settings.hideArrows = isChecked(*this, "选择框_不显示箭头");
-    settings.noStyle = isChecked(*this, "选择框_不要样式");
-    settings.navigationStyle = tabs_->currentIndex() == 1 ? NavigationStyle::Thumbnail : NavigationStyle::ControlCard;
-    settings.defaultColour = boxText(*this, "编辑框_默认色");
-    settings.focusColour = boxText(*this, "编辑框_焦点色");
-    settings.cardWidth = boxText(*this, "编辑框_控制宽");
-    settings.cardHeight = boxText(*this, "编辑框_控制高");
-    settings.thumbWidth = boxText(*this, "编辑框_缩略图宽");
-    settings.borderThickness = boxText(*this, "编辑框_边框粗");
-    settings.borderColour = boxText(*this, "编辑框_边框色");
-
-    settings.groups.clear();
-    for (int index = 0; index <= groups_->addedGroupCount(); ++index) {
-        const ImageGroupList::Row row = groups_->row(index);
-        settings.groups.push_back({fromQString(row.pictureBox->text()), fromQString(row.linkBox->text())});
-    }
-    return settings;
 }
 
 }  // namespace zova

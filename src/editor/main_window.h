@@ -2,12 +2,15 @@
 #pragma once
 
 #include "editor/carousel_settings.h"
+#include "editor/settings_file.h"
 
 #include <QRect>
 #include <QVector>
 #include <QWidget>
 
+class QCheckBox;
 class QLineEdit;
+class QPushButton;
 class QTabWidget;
 
 namespace zova {
@@ -26,9 +29,43 @@ public:
 
     // A snapshot of the settings as the window shows them now.
     CarouselSettings readCarouselSettings() const;
+    // The same with the check box that no command reads: what a settings file keeps.
+    SavedSettings readSavedSettings() const;
+    // Why the window cannot show these settings as they are (a box that takes digits
+    // only, or fewer characters); empty when it can.
+    QString settingsProblem(const SavedSettings& settings) const;
+    // Fills every box, the groups, the tab and the check boxes with these settings, as
+    // if typed. The first picture's size detection does not run: the width and height are
+    // those of the settings. Check settingsProblem() first.
+    void showSettings(const SavedSettings& settings);
 
-    // The edit box with this object name (nullptr when there is none).
-    QLineEdit* editBox(const QString& objectName) const;
+    // The window's controls, made in the constructor. The first group's boxes belong to
+    // groupList().
+    struct Controls {
+        QLineEdit* moduleWidth;
+        QLineEdit* moduleHeight;
+        QLineEdit* cutAbove;
+        QLineEdit* cutBelow;
+        QLineEdit* slideInterval;
+        QLineEdit* arrowDistance;
+        QLineEdit* leftArrowImage;
+        QLineEdit* rightArrowImage;
+        QLineEdit* defaultColour;
+        QLineEdit* focusColour;
+        QLineEdit* cardWidth;
+        QLineEdit* cardHeight;
+        QLineEdit* thumbWidth;
+        QLineEdit* borderThickness;
+        QLineEdit* borderColour;
+        QCheckBox* horizontalSliding;
+        QCheckBox* verticalSliding;
+        QCheckBox* hideArrows;
+        QCheckBox* noStyle;
+        QCheckBox* openLinksInNewWindow;
+        QPushButton* openSettings;
+        QPushButton* saveSettings;
+    };
+    const Controls& controls() const { return controls_; }
     ImageGroupList& groupList() const { return *groups_; }
     PictureSizeDetector& pictureSizeDetector() const { return *detector_; }
     QTabWidget* tabs() const { return tabs_; }
@@ -50,11 +87,21 @@ private:
     };
     void placeTabPageControls();
 
+    // Each text field of the record with the box that shows it.
+    struct TextBox {
+        Text CarouselSettings::*field;
+        QLineEdit* box;
+    };
+    QVector<TextBox> textBoxes() const;
+
+    Controls controls_{};
     ImageGroupList* groups_ = nullptr;
     PictureSizeDetector* detector_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QVector<PagePlacement> pagePlacements_;
     bool shownOnce_ = false;
+    // Set while showSettings() fills the boxes: the first picture's size is not detected.
+    bool showingSettings_ = false;
 };
 
 }  // namespace zova

@@ -49,6 +49,14 @@ void PictureSizeDetector::cancelPending()
     }
 }
 
+void PictureSizeDetector::cancel()
+{
+    if (!pending_)
+        return;
+    cancelPending();
+    emit detectionFinished(pendingAddress_, false);
+}
+
 void PictureSizeDetector::detect(const QString& typed)
 {
     cancelPending();
@@ -62,6 +70,7 @@ void PictureSizeDetector::detect(const QString& typed)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = network_->get(request);
     pending_ = reply;
+    pendingAddress_ = typed;
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
         if (received > maximumBytes_)
             reply->abort();

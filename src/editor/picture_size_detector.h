@@ -23,6 +23,9 @@ public:
     // Starts reading the size of the picture at this address; cancels the previous one.
     // Empty or incomplete addresses (no http or https address with a host) read nothing.
     void detect(const QString& address);
+    // Ends the detection still loading, if any, without reading its size (it finishes
+    // with sizeRead false).
+    void cancel();
 
     // No data for this long ends the download (default 15 s).
     void setTimeoutMilliseconds(int milliseconds) { timeoutMilliseconds_ = milliseconds; }
@@ -46,6 +49,7 @@ private:
 
     QNetworkAccessManager* network_;
     QPointer<QNetworkReply> pending_;
+    QString pendingAddress_;
     int timeoutMilliseconds_ = 15000;
     qint64 maximumBytes_ = 32LL * 1024 * 1024;
 };

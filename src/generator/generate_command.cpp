@@ -1,7 +1,9 @@
 #include "generator/generate_command.h"
 
+#include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/message_box.h"
+#include "editor/settings_file_commands.h"
 #include "generator/assembly.h"
 #include "generator/template_set.h"
 #include "http/qt_text.h"
@@ -15,25 +17,19 @@ namespace zova {
 
 namespace {
 
-int integerOfBox(const MainWindow& window, const QString& name)
-{
-    const QLineEdit* box = window.editBox(name);
-    return box != nullptr ? integerValue(fromQString(box->text())) : 0;
-}
+int integerOfBox(const QLineEdit* box) { return integerValue(fromQString(box->text())); }
 
 }  // namespace
 
 bool checkGenerationInputs(MainWindow& window)
 {
-    const QLineEdit* picture = window.editBox(QStringLiteral("编辑框_图片1"));
-    const QString address = picture != nullptr ? picture->text() : QString();
+    const QString address = window.groupList().row(0).pictureBox->text();
     if (address.isEmpty() || address == QStringLiteral("代码框，请把你的模块代码粘贴到这里！")) {
         showMessage(QStringLiteral("请先填写好自己的代码再生成全屏代码！"));
         return false;
     }
     // The height is only looked at once the width has passed.
-    if (integerOfBox(window, QStringLiteral("编辑框_海报宽度")) >= 991 &&
-        integerOfBox(window, QStringLiteral("编辑框_高度")) >= 11)
+    if (integerOfBox(window.controls().moduleWidth) >= 991 && integerOfBox(window.controls().moduleHeight) >= 11)
         return true;
     const bool ok = showMessage(QStringLiteral("请检查模块宽度或模块高度是否填写正确，如果模块宽度小于990px就不需要用到此功能哦！\r\n"
                                                "点击确定返回修改，点击取消继续生成代码！"),
@@ -46,7 +42,8 @@ void generateAndCopy(MainWindow& window)
 {
     if (!checkGenerationInputs(window))
         return;
-    const CarouselSettings settings = window.readCarouselSettings();
+    const SavedSettings saved = window.readSavedSettings();
+    const CarouselSettings& settings = saved.carousel;
     const std::shared_ptr<const TemplateSet> templates = currentTemplateSet();
     const DateTime now = currentLocalDateTime();
     if (templates->isEmpty()) {
@@ -61,6 +58,7 @@ void generateAndCopy(MainWindow& window)
     clipboard->setText(moduleText, QClipboard::Clipboard);
     if (clipboard->text(QClipboard::Clipboard) != moduleText)
         return;  // the clipboard did not take it: nothing to report
+    addToSettingsHistory(saved);
     showMessage(QStringLiteral("京东全屏模块代码生成并复制成功！请直接粘贴到您的京东店铺990自定义模块中使用！"));
 }
 

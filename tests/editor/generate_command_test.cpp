@@ -57,7 +57,7 @@ protected:
 
     void setText(const char* name, const QString& text)
     {
-        QLineEdit* box = window.editBox(QString::fromUtf8(name));
+        QLineEdit* box = window.findChild<QLineEdit*>(QString::fromUtf8(name));
         ASSERT_NE(box, nullptr) << name;
         box->setText(text);
     }

@@ -40,7 +40,7 @@ protected:
 
     QLineEdit* box(const char* name) const
     {
-        QLineEdit* found = window.editBox(QString::fromUtf8(name));
+        QLineEdit* found = window.findChild<QLineEdit*>(QString::fromUtf8(name));
         EXPECT_NE(found, nullptr) << name;
         return found;
     }

@@ -2,12 +2,16 @@
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/picture_size_detector.h"
+#include "editor/settings_file_commands.h"
+#include "editor/settings_storage.h"
+#include "http/qt_text.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <httplib.h>
@@ -103,8 +107,8 @@ protected:
         width()->setText(QStringLiteral("777"));
         height()->setText(QStringLiteral("333"));
     }
-    QLineEdit* width() const { return window.editBox(QStringLiteral("编辑框_海报宽度")); }
-    QLineEdit* height() const { return window.editBox(QStringLiteral("编辑框_高度")); }
+    QLineEdit* width() const { return window.findChild<QLineEdit*>(QStringLiteral("编辑框_海报宽度")); }
+    QLineEdit* height() const { return window.findChild<QLineEdit*>(QStringLiteral("编辑框_高度")); }
     QLineEdit* firstPicture() const { return window.groupList().row(0).pictureBox; }
 
     // Sets the first address and waits until its detection has ended; returns whether a
@@ -202,12 +206,45 @@ TEST_F(PictureDetectionTest, WindowAnswersWhileThePictureLoads)
     firstPicture()->setText(server.url("/slow.png"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 1; }, 5000));
     // The event loop runs: typing into another box works during the download.
-    QLineEdit* interval = window.editBox(QStringLiteral("编辑框_间隔时间"));
+    QLineEdit* interval = window.findChild<QLineEdit*>(QStringLiteral("编辑框_间隔时间"));
     interval->clear();
     QTest::keyClicks(interval, QStringLiteral("7"));
     EXPECT_EQ(interval->text(), QStringLiteral("7"));
     EXPECT_EQ(server.slowAnswered.load(), 0);
     server.releaseSlow();
+}
+
+// Opening a settings file: the width and height are the file's. A picture still loading
+// does not replace them, and the file's first picture is not downloaded.
+TEST_F(PictureDetectionTest, OpenedFileKeepsItsSize)
+{
+    QSignalSpy sizes(&window.pictureSizeDetector(), &PictureSizeDetector::sizeDetected);
+    firstPicture()->setText(server.url("/slow.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 1; }, 5000));
+
+    SavedSettings saved;
+    saved.carousel.moduleWidth = "1500";
+    saved.carousel.moduleHeight = "300";
+    saved.carousel.groups.front().pictureAddress = fromQString(server.url("/banner.png"));
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("size.json"));
+    ASSERT_TRUE(replaceFileContents(QFile::encodeName(file).toStdString(), settingsJson(saved)).ok());
+    QSignalSpy finished(&window.pictureSizeDetector(), &PictureSizeDetector::detectionFinished);
+    ASSERT_TRUE(openSettingsFile(window, file));
+    EXPECT_EQ(firstPicture()->text(), server.url("/banner.png"));
+    // The loading picture was given up on.
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished[0].at(0).toString(), server.url("/slow.png"));
+    EXPECT_FALSE(finished[0].at(1).toBool());
+
+    server.releaseSlow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.slowAnswered.load() == 1; }, 5000));
+    // The designer's next address is detected as before; by its end the late answer is in.
+    EXPECT_FALSE(detectFor(server.url("/page.html")));
+    EXPECT_EQ(width()->text(), QStringLiteral("1500"));
+    EXPECT_EQ(height()->text(), QStringLiteral("300"));
+    EXPECT_TRUE(sizes.isEmpty());
+    EXPECT_EQ(server.hits.load(), 2);  // the slow picture and the page, never the file's picture
 }
 
 // Copies of the first box (tag "33") never start a download.

@@ -70,7 +70,7 @@ protected:
 
     QLineEdit* box(const char* name) const
     {
-        QLineEdit* edit = window.editBox(QString::fromUtf8(name));
+        QLineEdit* edit = window.findChild<QLineEdit*>(QString::fromUtf8(name));
         EXPECT_NE(edit, nullptr) << name;
         return edit;
     }

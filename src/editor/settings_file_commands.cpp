@@ -1,0 +1,285 @@
+#include "editor/settings_file_commands.h"
+
+#include "editor/main_window.h"
+#include "editor/message_box.h"
+#include "editor/settings_storage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zova {
+
+namespace {
+
+Q_LOGGING_CATEGORY(settingsLog, "zova.settings", QtCriticalMsg)
+
+// A settings file of 201 groups with long addresses stays far below this.
+constexpr std::size_t kMaximumFileBytes = 16 * 1024 * 1024;
+
+const char* const kFolderKey = "settingsFiles/lastFolder";
+
+std::filesystem::path nativePath(const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); }
+
+QString reasonOf(const std::error_code& error)
+{
+    switch (error.value()) {
+    case ENOSPC: return QStringLiteral("磁盘空间不足");
+    case EDQUOT: return QStringLiteral("超出了磁盘配额");
+    case EFBIG: return QStringLiteral("文件超出了允许的大小");
+    case EACCES:
+    case EPERM: return QStringLiteral("没有权限");
+    case EROFS: return QStringLiteral("磁盘是只读的");
+    case ENOENT: return QStringLiteral("文件或文件夹不存在");
+    case ENOTDIR: return QStringLiteral("路径中有一级不是文件夹");
+    case EISDIR: return QStringLiteral("这是一个文件夹，不是文件");
+    case ENAMETOOLONG: return QStringLiteral("文件名太长");
+    case EIO: return QStringLiteral("读写磁盘时出错");
+    case EINVAL: return QStringLiteral("这不是普通文件");
+    default: return QString::fromLocal8Bit(std::strerror(error.value()));
+    }
+}
+
+QString expectedText(SettingsFileFault::Expected expected)
+{
+    using Expected = SettingsFileFault::Expected;
+    switch (expected) {
+    case Expected::String: return QStringLiteral("文本（用双引号括起来）");
+    case Expected::Boolean: return QStringLiteral("true 或 false");
+    case Expected::Object: return QStringLiteral("对象（用 { } 括起来）");
+    case Expected::Array: return QStringLiteral("数组（用 [ ] 括起来）");
+    case Expected::Integer: return QStringLiteral("整数");
+    case Expected::NavigationStyle: return QStringLiteral("\"ControlCard\" 或 \"Thumbnail\"");
+    }
+    return QString();
+}
+
+QString faultText(const SettingsFileFault& fault)
+{
+    using Kind = SettingsFileFault::Kind;
+    switch (fault.kind) {
+    case Kind::NotJson:
+        return QStringLiteral("文件不是正确的 JSON 格式（第%1行第%2列附近有错）。").arg(fault.line).arg(fault.column);
+    case Kind::NotAnObject: return QStringLiteral("文件的内容必须是一个 JSON 对象（用 { } 括起来）。");
+    case Kind::WrongType:
+        return QStringLiteral("“%1”必须是%2。").arg(QString::fromStdString(fault.key), expectedText(fault.expected));
+    case Kind::UnknownVersion:
+        return QStringLiteral("文件的格式版本是 %1，本程序只认识版本 %2，请用更新的程序打开。")
+            .arg(fault.version)
+            .arg(kSettingsFormatVersion);
+    case Kind::NoGroups: return QStringLiteral("“groups”中至少要有一组图片。");
+    case Kind::TooManyGroups:
+        return QStringLiteral("文件中有%1组图片，最多只能添加200组！").arg(static_cast<qulonglong>(fault.count));
+    }
+    return QString();
+}
+
+void refuse(const QString& path, const QString& why)
+{
+    showMessage(QStringLiteral("无法打开设置文件“%1”：\n%2").arg(QDir::toNativeSeparators(path), why));
+}
+
+// The per-user settings of the program: only the dialogs' folder so far.
+QSettings userSettings()
+{
+    return QSettings(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                         QStringLiteral("/zovazedador.ini"),
+                     QSettings::IniFormat);
+}
+
+QString lastFolder()
+{
+    const QString folder = userSettings().value(QString::fromLatin1(kFolderKey)).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void rememberFolder(const QString& file)
+{
+    userSettings().setValue(QString::fromLatin1(kFolderKey), QFileInfo(file).absolutePath());
+}
+
+void setChineseLabels(QFileDialog& dialog, const QString& accept)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("位置："));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("文件名："));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("文件类型："));
+    dialog.setLabelText(QFileDialog::Accept, accept);
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
+    dialog.setNameFilters({QStringLiteral("轮播设置 (*.json)"), QStringLiteral("所有文件 (*)")});
+}
+
+// The one local file that a drag carries; empty for anything else.
+QString draggedFile(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls())
+        return QString();
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return QString();
+    return urls.front().toLocalFile();
+}
+
+// Files dragged over any control of the window (an edit box would otherwise take the
+// file's name as text) open as settings files; dragged text still goes to the boxes.
+class SettingsFileDropFilter : public QObject {
+public:
+    explicit SettingsFileDropFilter(MainWindow& window) : QObject(&window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || (widget != &window_ && !window_.isAncestorOf(widget)))
+            return false;
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString path = draggedFile(drop->mimeData());
+        if (path.isEmpty())
+            return false;
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        if (type == QEvent::Drop) {
+            // Not inside the drop itself: the message boxes of opening would hold up the
+            // program the file came from.
+            QTimer::singleShot(0, &window_, [this, path] { openSettingsFile(window_, path); });
+        }
+        return true;
+    }
+
+private:
+    MainWindow& window_;
+};
+
+}  // namespace
+
+void connectSettingsFileCommands(MainWindow& window)
+{
+    QObject::connect(window.controls().openSettings, &QPushButton::clicked, &window,
+                     [&window] { openSettingsWithDialog(window); });
+    QObject::connect(window.controls().saveSettings, &QPushButton::clicked, &window,
+                     [&window] { saveSettingsWithDialog(window); });
+    window.setAcceptDrops(true);
+    QCoreApplication::instance()->installEventFilter(new SettingsFileDropFilter(window));
+}
+
+bool openSettingsFile(MainWindow& window, const QString& path)
+{
+    const FileReadResult file = readWholeFile(nativePath(path), kMaximumFileBytes);
+    if (file.tooLarge) {
+        refuse(path, QStringLiteral("文件太大，不是设置文件。"));
+        return false;
+    }
+    if (file.error) {
+        refuse(path, reasonOf(file.error) + QStringLiteral("。"));
+        return false;
+    }
+    const SettingsFileReading reading = readSettingsJson(file.bytes);
+    if (reading.fault) {
+        refuse(path, faultText(*reading.fault));
+        return false;
+    }
+    const QString problem = window.settingsProblem(*reading.settings);
+    if (!problem.isEmpty()) {
+        refuse(path, problem);
+        return false;
+    }
+    window.showSettings(*reading.settings);
+    if (!reading.unknownKeys.empty()) {
+        // A few names are enough to find the mistake.
+        constexpr std::size_t kNamesShown = 10;
+        QStringList keys;
+        for (std::size_t i = 0; i < reading.unknownKeys.size() && i < kNamesShown; ++i)
+            keys.append(QString::fromStdString(reading.unknownKeys[i]));
+        QString names = keys.join(QStringLiteral("、"));
+        if (reading.unknownKeys.size() > kNamesShown)
+            names += QStringLiteral(" 等%1项").arg(static_cast<qulonglong>(reading.unknownKeys.size()));
+        showMessage(QStringLiteral("设置已打开。文件中的这些项目不认识，已略过：\n%1").arg(names));
+    }
+    return true;
+}
+
+bool saveSettingsFile(MainWindow& window, const QString& path)
+{
+    const FileWriteResult written = replaceFileContents(nativePath(path), settingsJson(window.readSavedSettings()));
+    if (written.ok())
+        return true;
+    showMessage(QStringLiteral("保存设置失败：无法写入“%1”（%2）。\n已有的文件保持原样。")
+                    .arg(QDir::toNativeSeparators(path), reasonOf(written.error)));
+    return false;
+}
+
+void openSettingsWithDialog(MainWindow& window)
+{
+    QFileDialog dialog(&window, QStringLiteral("打开设置"), lastFolder());
+    dialog.setObjectName(QStringLiteral("settingsFileDialog"));
+    setChineseLabels(dialog, QStringLiteral("打开"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // The carousels generated lately are one click away.
+    const QString history = settingsHistoryFolder();
+    QDir().mkpath(history);
+    dialog.setSidebarUrls({QUrl::fromLocalFile(lastFolder()), QUrl::fromLocalFile(history),
+                           QUrl::fromLocalFile(QDir::homePath())});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    if (openSettingsFile(window, path) && !path.startsWith(history))
+        rememberFolder(path);
+}
+
+void saveSettingsWithDialog(MainWindow& window)
+{
+    QFileDialog dialog(&window, QStringLiteral("保存设置"), lastFolder());
+    dialog.setObjectName(QStringLiteral("settingsFileDialog"));
+    setChineseLabels(dialog, QStringLiteral("保存"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    // Asked below, in the program's own words.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.selectFile(QString::fromStdString(settingsFileName(currentLocalDateTime())));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    if (QFileInfo::exists(path) &&
+        !showMessage(QStringLiteral("“%1”已经存在，要替换它吗？").arg(QDir::toNativeSeparators(path)),
+                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Question))
+        return;
+    if (saveSettingsFile(window, path))
+        rememberFolder(path);
+}
+
+QString settingsHistoryFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/history");
+}
+
+void addToSettingsHistory(const SavedSettings& settings)
+{
+    const FileWriteResult written =
+        addHistoryEntry(nativePath(settingsHistoryFolder()), currentLocalDateTime(), settingsJson(settings));
+    if (!written.ok())
+        qCWarning(settingsLog) << "cannot add to the settings history in" << settingsHistoryFolder() << ":"
+                               << QString::fromStdString(written.error.message());
+}
+
+}  // namespace zova

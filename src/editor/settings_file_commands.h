@@ -1,0 +1,37 @@
+// Opening and saving the main window's settings as files, and the history of the carousels
+// generated: the "打开设置" and "保存设置" buttons, their shortcuts and files dropped on the window.
+#pragma once
+
+#include "editor/settings_file.h"
+
+#include <QString>
+
+namespace zova {
+
+class MainWindow;
+
+// Binds the two buttons (and their shortcuts) to the dialogs, and opens a file dropped
+// anywhere on the window.
+void connectSettingsFileCommands(MainWindow& window);
+
+// Opens a settings file into the window. A file that cannot be read, is not a settings file
+// or holds what the window cannot show is refused with a message, and the window stays as
+// it was. Returns whether the file was opened.
+bool openSettingsFile(MainWindow& window, const QString& path);
+
+// Saves the window's settings to `path`, replacing the file only once the new one is
+// complete. A failure is told in a message and leaves an old file as it was. Returns
+// whether the file was saved.
+bool saveSettingsFile(MainWindow& window, const QString& path);
+
+// The file dialogs behind the buttons: they start in the folder used last.
+void openSettingsWithDialog(MainWindow& window);
+void saveSettingsWithDialog(MainWindow& window);
+
+// The folder of recently generated carousels, in the program's per-user data folder.
+QString settingsHistoryFolder();
+// Adds these settings to the history and drops the oldest entries beyond the newest 50.
+// A failure only goes to the log: the carousel has been generated all the same.
+void addToSettingsHistory(const SavedSettings& settings);
+
+}  // namespace zova

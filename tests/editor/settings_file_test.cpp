@@ -1,0 +1,289 @@
+// The settings file format, saving by replacing, and the history folder (no Qt).
+#include "editor/settings_file.h"
+#include "editor/settings_storage.h"
+#include "http/charset.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace zova {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = SettingsFileFault::Kind;
+using Expected = SettingsFileFault::Expected;
+
+std::string contentsOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "zova-settings-test-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() { fs::remove_all(path); }
+    // Files left in the folder besides the expected ones.
+    int countOf(const std::string& prefix) const
+    {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(path))
+            count += entry.path().filename().string().rfind(prefix, 0) == 0 ? 1 : 0;
+        return count;
+    }
+    fs::path path;
+};
+
+SavedSettings richSettings()
+{
+    SavedSettings saved;
+    CarouselSettings& s = saved.carousel;
+    s.moduleWidth = "1921";
+    s.moduleHeight = "";
+    s.cutAbove = "12";
+    s.slideInterval = utf8ToLocal(" 6 秒");
+    s.leftArrowImage = utf8ToLocal("http://img.example/左.png?a=1&b=\"2\"");
+    s.verticalSliding = true;
+    s.noStyle = true;
+    s.navigationStyle = NavigationStyle::Thumbnail;
+    s.defaultColour = utf8ToLocal("€ #123 ");
+    s.borderColour = utf8ToLocal("红色\\\t");
+    s.groups = {{utf8ToLocal("图一.jpg"), "http://shop.example/1"}, {"", ""}, {"p3.jpg", utf8ToLocal("链接")}};
+    saved.openLinksInNewWindow = false;
+    return saved;
+}
+
+TEST(SettingsFile, WrittenSettingsReadBackUnchanged)
+{
+    SavedSettings many;
+    for (int i = 1; i < 201; ++i)
+        many.carousel.groups.push_back({Text("p" + std::to_string(i)), Text("l" + std::to_string(i))});
+    for (const SavedSettings& saved : {SavedSettings{}, richSettings(), many}) {
+        const std::string json = settingsJson(saved);
+        const SettingsFileReading reading = readSettingsJson(json);
+        ASSERT_FALSE(reading.fault) << json;
+        EXPECT_EQ(*reading.settings, saved);
+        EXPECT_TRUE(reading.unknownKeys.empty());
+        // The version leads; the file is UTF-8 and ends with a line break.
+        EXPECT_EQ(json.rfind("{\n  \"formatVersion\": 1,\n", 0), 0u) << json;
+        EXPECT_EQ(json.back(), '\n');
+        EXPECT_EQ(localToUtf8(utf8ToLocal(json)), json);
+    }
+    EXPECT_NE(settingsJson(richSettings()).find("\"borderColour\": \"红色\\\\\\t\""), std::string::npos);
+}
+
+// Hand-written files: missing keys take the window's start values, a byte-order mark and
+// unknown keys do not stop the reading.
+TEST(SettingsFile, HandWrittenFilesTakeTheStartValuesForMissingKeys)
+{
+    const SettingsFileReading empty = readSettingsJson("\xEF\xBB\xBF{}");
+    ASSERT_TRUE(empty.settings);
+    EXPECT_EQ(*empty.settings, SavedSettings{});
+
+    const SettingsFileReading some = readSettingsJson(
+        R"({"moduleWidth": "1500", "groups": [{"linkAddress": "首页.html"}, {"pictureAddress": "b.jpg", "x": 1}, {}],
+            "formatVersion": 1, "colour": "red", "navigationStyle": "Thumbnail"})");
+    ASSERT_TRUE(some.settings);
+    CarouselSettings expected;
+    expected.moduleWidth = "1500";
+    expected.navigationStyle = NavigationStyle::Thumbnail;
+    expected.groups = {{kDefaultPictureAddress, utf8ToLocal("首页.html")}, {"b.jpg", ""}, {"", ""}};
+    EXPECT_EQ(some.settings->carousel, expected);
+    EXPECT_TRUE(some.settings->openLinksInNewWindow);
+    EXPECT_EQ(some.unknownKeys, (std::vector<std::string>{"colour", "groups[1].x"}));
+}
+
+TEST(SettingsFile, FaultsNameWhatIsWrong)
+{
+    std::string tooMany = R"({"groups": [)";
+    for (int i = 0; i < 202; ++i)
+        tooMany += i == 0 ? "{}" : ", {}";
+    tooMany += "]}";
+    const struct {
+        const char* name;
+        std::string json;
+        Kind kind;
+        std::string key;
+        Expected expected;
+    } table[] = {
+        {"cut short", R"({"moduleWidth": "1920",)", Kind::NotJson, "", Expected::String},
+        {"not UTF-8", "{\"moduleWidth\": \"\xB0\xA1\"}", Kind::NotJson, "", Expected::String},
+        {"empty file", "", Kind::NotJson, "", Expected::String},
+        {"array", "[1, 2]", Kind::NotAnObject, "", Expected::String},
+        {"number for text", R"({"moduleWidth": 1920})", Kind::WrongType, "moduleWidth", Expected::String},
+        {"text for bool", R"({"hideArrows": "true"})", Kind::WrongType, "hideArrows", Expected::Boolean},
+        {"null for the new-window box", R"({"openLinksInNewWindow": null})", Kind::WrongType, "openLinksInNewWindow",
+         Expected::Boolean},
+        {"style", R"({"navigationStyle": "thumbnail"})", Kind::WrongType, "navigationStyle",
+         Expected::NavigationStyle},
+        {"groups object", R"({"groups": {}})", Kind::WrongType, "groups", Expected::Array},
+        {"group text", R"({"groups": ["a.jpg"]})", Kind::WrongType, "groups[0]", Expected::Object},
+        {"link number", R"({"groups": [{}, {"linkAddress": 5}]})", Kind::WrongType, "groups[1].linkAddress",
+         Expected::String},
+        {"version text", R"({"formatVersion": "1"})", Kind::WrongType, "formatVersion", Expected::Integer},
+        {"version fraction", R"({"formatVersion": 1.5})", Kind::WrongType, "formatVersion", Expected::Integer},
+        {"version 2", R"({"formatVersion": 2, "moduleWidth": 5})", Kind::UnknownVersion, "", Expected::String},
+        {"version 0", R"({"formatVersion": 0})", Kind::UnknownVersion, "", Expected::String},
+        {"version -1", R"({"formatVersion": -1})", Kind::UnknownVersion, "", Expected::String},
+        {"version huge", R"({"formatVersion": 18446744073709551615})", Kind::UnknownVersion, "", Expected::String},
+        {"no groups", R"({"groups": []})", Kind::NoGroups, "", Expected::String},
+        {"202 groups", tooMany, Kind::TooManyGroups, "", Expected::String},
+    };
+    for (const auto& row : table) {
+        const SettingsFileReading reading = readSettingsJson(row.json);
+        ASSERT_TRUE(reading.fault) << row.name;
+        EXPECT_FALSE(reading.settings) << row.name;
+        EXPECT_EQ(reading.fault->kind, row.kind) << row.name;
+        EXPECT_EQ(reading.fault->key, row.key) << row.name;
+        if (row.kind == Kind::WrongType) {
+            EXPECT_EQ(reading.fault->expected, row.expected) << row.name;
+        }
+    }
+    EXPECT_EQ(readSettingsJson(R"({"formatVersion": 2})").fault->version, 2);
+    EXPECT_EQ(readSettingsJson(tooMany).fault->count, 202u);
+    // The place of a syntax error, counted in lines and columns from 1.
+    const SettingsFileFault place = *readSettingsJson("{\n  \"a\": \"b\",\n  oops\n}").fault;
+    EXPECT_EQ(place.line, 3u);
+    EXPECT_EQ(place.column, 3u);
+}
+
+TEST(SettingsStorage, ReplacingWritesTheWholeFileAndKeepsItsPermissions)
+{
+    TempFolder folder;
+    const fs::path file = folder.path / "设置.json";
+    ASSERT_TRUE(replaceFileContents(file, "first").ok());
+    EXPECT_EQ(contentsOf(file), "first");
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ASSERT_TRUE(replaceFileContents(file, "second, longer").ok());
+    EXPECT_EQ(contentsOf(file), "second, longer");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    // A link is followed: the file it points to gets the new text.
+    const fs::path link = folder.path / "link.json";
+    fs::create_symlink(file, link);
+    ASSERT_TRUE(replaceFileContents(link, "through the link").ok());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(contentsOf(file), "through the link");
+    EXPECT_EQ(folder.countOf(".zova-save"), 0);
+}
+
+// Failures that stop even the superuser: a parent that is a file, a folder in the file's
+// place, a write beyond the process's file size limit. The old file stays whole and no
+// temporary file is left.
+TEST(SettingsStorage, FailedSavesKeepTheOldFile)
+{
+    TempFolder folder;
+    const fs::path plain = folder.path / "plain";
+    writeFile(plain, "not a folder");
+    const FileWriteResult underFile = replaceFileContents(plain / "settings.json", "x");
+    EXPECT_EQ(underFile.failedAt, FileWriteResult::Step::Create);
+    EXPECT_EQ(underFile.error, std::errc::not_a_directory);
+
+    const fs::path taken = folder.path / "taken.json";
+    fs::create_directory(taken);
+    const FileWriteResult onFolder = replaceFileContents(taken, "x");
+    EXPECT_EQ(onFolder.failedAt, FileWriteResult::Step::Rename);
+    EXPECT_TRUE(fs::is_directory(taken));
+
+    const fs::path old = folder.path / "old.json";
+    const std::string oldText(1000, 'o');
+    writeFile(old, oldText);
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const FileWriteResult tooBig = replaceFileContents(old, std::string(100000, 'n'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(tooBig.failedAt, FileWriteResult::Step::Write);
+    EXPECT_EQ(tooBig.error, std::errc::file_too_large);
+    EXPECT_EQ(contentsOf(old), oldText);
+
+    EXPECT_EQ(folder.countOf(".zova-save"), 0);
+}
+
+TEST(SettingsStorage, WholeFileReading)
+{
+    TempFolder folder;
+    writeFile(folder.path / "a.json", "{}");
+    EXPECT_EQ(readWholeFile(folder.path / "a.json", 2).bytes, "{}");
+    const FileReadResult large = readWholeFile(folder.path / "a.json", 1);
+    EXPECT_TRUE(large.tooLarge);
+    EXPECT_TRUE(large.bytes.empty());
+    EXPECT_EQ(readWholeFile(folder.path / "absent.json", 100).error, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(readWholeFile(folder.path, 100).error, std::errc::is_a_directory);
+    // A pipe without a writer is refused at once instead of waiting; a device too.
+    ASSERT_EQ(::mkfifo((folder.path / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(readWholeFile(folder.path / "pipe", 100).error, std::errc::invalid_argument);
+    EXPECT_EQ(readWholeFile("/dev/zero", 100).error, std::errc::invalid_argument);
+}
+
+TEST(SettingsHistory, KeepsTheNewestAndLeavesOtherFilesAlone)
+{
+    TempFolder root;
+    const fs::path folder = root.path / "history" / "deeper";  // made when needed
+    EXPECT_EQ(settingsFileName({2014, 11, 27, 9, 5, 3}), "轮播设置_2014-11-27_09-05-03.json");
+    EXPECT_EQ(settingsFileName({2014, 11, 27, 9, 5, 3}, 12), "轮播设置_2014-11-27_09-05-03_12.json");
+
+    // Twelve in one second, then a later and an earlier second: names order them by time,
+    // and the sequence counts as a number (12 after 2).
+    const DateTime second{2026, 12, 13, 23, 59, 59};
+    for (int i = 1; i <= 12; ++i)
+        ASSERT_TRUE(addHistoryEntry(folder, second, "entry " + std::to_string(i), 50).ok());
+    ASSERT_TRUE(addHistoryEntry(folder, {2027, 1, 1, 0, 0, 0}, "next year", 50).ok());
+    ASSERT_TRUE(addHistoryEntry(folder, {2026, 1, 1, 0, 0, 0}, "early", 50).ok());
+    writeFile(folder / "mine.json", "a file of the user's");
+    writeFile(folder / "轮播设置_2026-12-13_23-59-59_x.json", "not ours either");
+
+    std::vector<fs::path> files = historyFiles(folder);
+    ASSERT_EQ(files.size(), 14u);
+    EXPECT_EQ(contentsOf(files.front()), "early");
+    EXPECT_EQ(contentsOf(files[1]), "entry 1");
+    EXPECT_EQ(contentsOf(files[12]), "entry 12");
+    EXPECT_EQ(contentsOf(files.back()), "next year");
+
+    // Down to the newest five.
+    ASSERT_TRUE(addHistoryEntry(folder, {2027, 1, 1, 0, 0, 1}, "newest", 5).ok());
+    files = historyFiles(folder);
+    ASSERT_EQ(files.size(), 5u);
+    EXPECT_EQ(contentsOf(files[0]), "entry 10");
+    EXPECT_EQ(contentsOf(files[2]), "entry 12");
+    EXPECT_EQ(contentsOf(files[4]), "newest");
+    EXPECT_TRUE(fs::exists(folder / "mine.json"));
+    EXPECT_TRUE(fs::exists(folder / "轮播设置_2026-12-13_23-59-59_x.json"));
+}
+
+TEST(SettingsHistory, HistoryFolderThatCannotBeMadeIsReported)
+{
+    TempFolder root;
+    writeFile(root.path / "file", "");
+    const FileWriteResult result = addHistoryEntry(root.path / "file" / "history", {2026, 1, 1, 0, 0, 0}, "x");
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.error);
+}
+
+}  // namespace
+}  // namespace zova
