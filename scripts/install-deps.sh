@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xclip xdotool x11-utils imagemagick fonts-noto-cjk
   clang libclang-rt-14-dev
+  appstream desktop-file-utils
   python3
 )
 
