@@ -4,13 +4,10 @@
 
 namespace zova {
 
-// No caption of our own: the window system shows the program's name, as for every other
-// message box of the program.
-QString messageCaption() { return QString(); }
-
 bool showMessage(const QString& text, QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
 {
-    QMessageBox box(icon, messageCaption(), text, buttons);
+    // No caption of our own: the window system shows the program's name.
+    QMessageBox box(icon, QString(), text, buttons);
     box.setObjectName(QStringLiteral("messageBox"));
     box.setTextFormat(Qt::PlainText);
     if (buttons.testFlag(QMessageBox::Cancel))

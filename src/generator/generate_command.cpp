@@ -3,7 +3,6 @@
 #include "editor/main_window.h"
 #include "editor/message_box.h"
 #include "generator/assembly.h"
-#include "generator/template_set.h"
 #include "http/qt_text.h"
 #include "text/datetime.h"
 
@@ -42,20 +41,26 @@ bool checkGenerationInputs(MainWindow& window)
     return !ok;
 }
 
-void generateAndCopy(MainWindow& window)
+std::optional<ModuleInputs> takeModuleInputs(MainWindow& window)
 {
     if (!checkGenerationInputs(window))
-        return;
-    const CarouselSettings settings = window.readCarouselSettings();
-    const std::shared_ptr<const TemplateSet> templates = currentTemplateSet();
-    const DateTime now = currentLocalDateTime();
-    if (templates->isEmpty()) {
-        // The template download has not finished (or has failed): copying would put an
-        // empty text on the clipboard.
+        return std::nullopt;
+    ModuleInputs inputs{window.readCarouselSettings(), currentTemplateSet()};
+    if (inputs.templates->isEmpty()) {
+        // No template set has arrived: the module would be an empty text.
         showMessage(QStringLiteral("模板尚未加载完成，请稍后再试！"));
-        return;
+        return std::nullopt;
     }
-    const QString moduleText = toQString(assembleModuleText(settings, *templates, now));
+    return inputs;
+}
+
+void generateAndCopy(MainWindow& window)
+{
+    const std::optional<ModuleInputs> inputs = takeModuleInputs(window);
+    if (!inputs)
+        return;
+    const Text module = assembleModuleText(inputs->settings, *inputs->templates, currentLocalDateTime());
+    const QString moduleText = toQString(module);
 
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(moduleText, QClipboard::Clipboard);
