@@ -23,8 +23,8 @@
 //
 // When the address cannot be used at all (no host, a port outside 1..65535, a host
 // that cannot stand in an address) the call returns empty bytes at once and leaves the
-// outputs as they were, but for `status` and `failure`. A failed connection or transfer sets the
-// outputs from what arrived, usually nothing.
+// outputs as they were, but for `status` and `failure`. A failed connection or transfer
+// sets the outputs from what arrived, usually nothing.
 //
 // A transfer can be cancelled from another thread: it then ends within a fraction of a
 // second (kCancelCheckMilliseconds at most, plus the time to close its connection) and
