@@ -12,7 +12,7 @@ echo "== Fuzzing the archive reader (${seconds}s) =="
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer" \
-  -DZOVA_FUZZ=ON -DZOVA_GUI=OFF -DZOVA_TESTS=OFF -DZOVA_BENCH=OFF >/dev/null
+  -DZOVA_FUZZ=ON -DZOVA_GUI=OFF -DZOVA_TESTS=OFF -DZOVA_BENCH=OFF -DZOVA_TOOLS=OFF >/dev/null
 cmake --build "$build" --target zova_archive_fuzz -j 2
 target="$build/fuzz/zova_archive_fuzz"
 

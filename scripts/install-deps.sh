@@ -12,6 +12,7 @@ packages=(
   qt6-translations-l10n
   xvfb xauth xclip xdotool x11-utils imagemagick fonts-noto-cjk
   clang libclang-rt-14-dev
+  appstream desktop-file-utils
   python3
 )
 

@@ -32,10 +32,6 @@ int widestBoxOn(const QScreen* screen)
 
 }  // namespace
 
-// No caption of our own: the window system shows the program's name, as for every other
-// message box of the program.
-QString messageCaption() { return QString(); }
-
 int messageTextWidth(const std::vector<int>& lineWidths, int limit)
 {
     limit = std::max(limit, 1);
@@ -98,7 +94,8 @@ void fitMessageBox(QMessageBox& box)
 
 bool showMessage(const QString& text, QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
 {
-    QMessageBox box(icon, messageCaption(), text, buttons);
+    // No caption of our own: the window system shows the program's name.
+    QMessageBox box(icon, QString(), text, buttons);
     box.setObjectName(QStringLiteral("messageBox"));
     box.setTextFormat(Qt::PlainText);
     if (buttons.testFlag(QMessageBox::Cancel))

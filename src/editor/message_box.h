@@ -9,9 +9,6 @@
 
 namespace zova {
 
-// Caption of every message box of the program.
-QString messageCaption();
-
 // Shows the box and waits for the answer. Returns true when OK was pressed; Cancel,
 // Escape and closing the box give false.
 bool showMessage(const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,

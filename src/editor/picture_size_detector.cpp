@@ -1,23 +1,32 @@
 #include "editor/picture_size_detector.h"
 
 #include "editor/picture_size.h"
+#include "http/http_request.h"
 
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace zova {
 
-PictureSizeDetector::PictureSizeDetector(QObject* parent)
-    : QObject(parent), network_(new QNetworkAccessManager(this))
-{
-}
+PictureSizeDetector::PictureSizeDetector(QObject* parent) : QObject(parent) {}
 
-PictureSizeDetector::~PictureSizeDetector() { cancelPending(); }
+PictureSizeDetector::~PictureSizeDetector()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        next_.reset();
+        cancelRunning_ = true;
+    }
+    wake_.notify_one();
+    if (worker_.joinable())
+        worker_.join();
+}
 
 QString PictureSizeDetector::downloadAddress(const QString& typed)
 {
@@ -38,59 +47,81 @@ QString PictureSizeDetector::cacheFilePath()
     return folder + QStringLiteral("/lbtcc");
 }
 
-void PictureSizeDetector::cancelPending()
-{
-    if (pending_) {
-        QNetworkReply* reply = pending_;
-        pending_ = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
-}
-
 void PictureSizeDetector::cancel()
 {
-    if (!pending_)
+    if (!pendingTyped_)
         return;
-    cancelPending();
-    emit detectionFinished(pendingAddress_, false);
+    const QString typed = *pendingTyped_;
+    pendingTyped_.reset();
+    {
+        std::lock_guard lock(mutex_);
+        ++latest_;  // its answer, should it still come, no longer counts
+        cancelRunning_ = true;
+        next_.reset();
+    }
+    emit detectionFinished(typed, false);
 }
 
 void PictureSizeDetector::detect(const QString& typed)
 {
-    cancelPending();
     const QString address = downloadAddress(typed);
+    pendingTyped_.reset();
+    {
+        std::lock_guard lock(mutex_);
+        ++latest_;
+        // A download still under way is of no use any more.
+        cancelRunning_ = true;
+        next_.reset();
+        if (!address.isEmpty())
+            next_ = Job{latest_, typed, address, timeoutMilliseconds_, maximumBytes_};
+    }
     if (address.isEmpty()) {
         emit detectionFinished(typed, false);
         return;
     }
-    QNetworkRequest request{QUrl(address)};
-    request.setTransferTimeout(timeoutMilliseconds_);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = network_->get(request);
-    pending_ = reply;
-    pendingAddress_ = typed;
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
-        if (received > maximumBytes_)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, typed] { onFinished(reply, typed); });
+    pendingTyped_ = typed;
+    if (!worker_.joinable())
+        worker_ = std::thread([this] { runWorker(); });
+    wake_.notify_one();
 }
 
-void PictureSizeDetector::onFinished(QNetworkReply* reply, const QString& address)
+void PictureSizeDetector::runWorker()
 {
-    reply->deleteLater();
-    if (reply != pending_)
-        return;
-    pending_ = nullptr;
+    while (true) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || next_.has_value(); });
+            if (stopping_)
+                return;
+            job = std::move(*next_);
+            next_.reset();
+            cancelRunning_ = false;
+        }
+        HttpOptions options;
+        const long seconds = std::max(1, (job.timeoutMilliseconds + 999) / 1000);
+        options.connectTimeoutSeconds = seconds;
+        options.stallTimeoutSeconds = seconds;
+        options.maximumBodyBytes = static_cast<std::size_t>(std::max<qint64>(job.maximumBytes, 1));
+        options.cancel = &cancelRunning_;
+        const std::string body = HttpRequest(Text(QUrl(job.address).toEncoded().toStdString()), options);
+        const bool complete = options.failure.empty() && options.status == 200;
+        QByteArray bytes(body.data(), static_cast<qsizetype>(body.size()));
+        QMetaObject::invokeMethod(
+            this, [this, id = job.id, typed = job.typed, bytes, complete] { onDownloaded(id, typed, bytes, complete); },
+            Qt::QueuedConnection);
+    }
+}
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || (status != 0 && status != 200)) {
-        emit detectionFinished(address, false);
+void PictureSizeDetector::onDownloaded(std::uint64_t id, const QString& typed, const QByteArray& bytes, bool complete)
+{
+    if (id != latest_)
+        return;  // superseded by a newer address, or given up
+    pendingTyped_.reset();
+    if (!complete) {
+        emit detectionFinished(typed, false);
         return;
     }
-    const QByteArray bytes = reply->readAll();
 
     const QString path = cacheFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -102,11 +133,11 @@ void PictureSizeDetector::onFinished(QNetworkReply* reply, const QString& addres
 
     const auto size = readPictureSize(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     if (!size) {
-        emit detectionFinished(address, false);
+        emit detectionFinished(typed, false);
         return;
     }
     emit sizeDetected(size->width, size->height);
-    emit detectionFinished(address, true);
+    emit detectionFinished(typed, true);
 }
 
 }  // namespace zova

@@ -1,16 +1,21 @@
 // Reads the pixel size of the first slide's picture from its address.
 //
-// The download runs in the background: the window stays responsive, a newer address
-// supersedes an older one still loading, and only a size really read from the picture is
-// reported. The downloaded bytes are kept in the image cache file.
+// The download runs on a worker thread of the detector's own: the window stays
+// responsive, a newer address supersedes (and cancels) an older one still loading, and
+// only a size really read from the picture is reported. The downloaded bytes are kept in
+// the image cache file. Destroying the detector cancels a download under way and waits
+// for the worker, which takes a fraction of a second.
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace zova {
 
@@ -27,7 +32,8 @@ public:
     // with sizeRead false).
     void cancel();
 
-    // No data for this long ends the download (default 15 s).
+    // No data for this long ends the download (default 15 s; counted in whole seconds,
+    // rounded up).
     void setTimeoutMilliseconds(int milliseconds) { timeoutMilliseconds_ = milliseconds; }
     // Larger pictures are not read (default 32 MiB).
     void setMaximumBytes(qint64 bytes) { maximumBytes_ = bytes; }
@@ -44,14 +50,29 @@ signals:
     void detectionFinished(const QString& address, bool sizeRead);
 
 private:
-    void cancelPending();
-    void onFinished(QNetworkReply* reply, const QString& address);
+    struct Job {
+        std::uint64_t id = 0;
+        QString typed;
+        QString address;
+        int timeoutMilliseconds = 0;
+        qint64 maximumBytes = 0;
+    };
+    void runWorker();
+    void onDownloaded(std::uint64_t id, const QString& typed, const QByteArray& bytes, bool complete);
 
-    QNetworkAccessManager* network_;
-    QPointer<QNetworkReply> pending_;
-    QString pendingAddress_;
     int timeoutMilliseconds_ = 15000;
     qint64 maximumBytes_ = 32LL * 1024 * 1024;
+
+    // Shared with the worker, under mutex_ (but for the cancel flag).
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<Job> next_;
+    bool stopping_ = false;
+    std::atomic<bool> cancelRunning_{false};
+
+    std::uint64_t latest_ = 0;             // the detection whose answer counts (user-interface thread)
+    std::optional<QString> pendingTyped_;  // what that detection was started for, while it loads
+    std::thread worker_;        // started with the first download
 };
 
 }  // namespace zova

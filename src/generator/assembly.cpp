@@ -87,7 +87,7 @@ Text assembleModuleText(const CarouselSettings& settings, const TemplateSet& tem
     const double arrowEdge = (width - arrowDistance - 90) / 2;
     const Text moduleId = Text("zova") + 时间_到文本(generationTime, 3, 0);
 
-    // Step 1 and pass 1: the page template with the first group and the arrows.
+    // Pass 1: the page template of the navigation style, with the first group and the arrows.
     Text page = multiReplace(cards ? templates.cardPageTemplate : templates.thumbPageTemplate,
                              {{kFirstLink, first.linkAddress},
                               {kFirstPicture, first.pictureAddress},

@@ -5,7 +5,6 @@
 #include "editor/message_box.h"
 #include "editor/settings_file_commands.h"
 #include "generator/assembly.h"
-#include "generator/template_set.h"
 #include "http/qt_text.h"
 #include "text/datetime.h"
 
@@ -38,27 +37,33 @@ bool checkGenerationInputs(MainWindow& window)
     return !ok;
 }
 
-void generateAndCopy(MainWindow& window)
+std::optional<ModuleInputs> takeModuleInputs(MainWindow& window)
 {
     if (!checkGenerationInputs(window))
-        return;
-    const SavedSettings saved = window.readSavedSettings();
-    const CarouselSettings& settings = saved.carousel;
-    const std::shared_ptr<const TemplateSet> templates = currentTemplateSet();
-    const DateTime now = currentLocalDateTime();
-    if (templates->isEmpty()) {
-        // The template download has not finished (or has failed): copying would put an
-        // empty text on the clipboard.
+        return std::nullopt;
+    SavedSettings saved = window.readSavedSettings();
+    ModuleInputs inputs{saved.carousel, currentTemplateSet(), std::move(saved)};
+    if (inputs.templates->isEmpty()) {
+        // No template set has arrived: the module would be an empty text.
         showMessage(QStringLiteral("模板尚未加载完成，请稍后再试！"));
-        return;
+        return std::nullopt;
     }
-    const QString moduleText = toQString(assembleModuleText(settings, *templates, now));
+    return inputs;
+}
+
+void generateAndCopy(MainWindow& window)
+{
+    const std::optional<ModuleInputs> inputs = takeModuleInputs(window);
+    if (!inputs)
+        return;
+    const Text module = assembleModuleText(inputs->settings, *inputs->templates, currentLocalDateTime());
+    const QString moduleText = toQString(module);
 
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(moduleText, QClipboard::Clipboard);
     if (clipboard->text(QClipboard::Clipboard) != moduleText)
         return;  // the clipboard did not take it: nothing to report
-    addToSettingsHistory(saved);
+    addToSettingsHistory(inputs->saved);
     showMessage(QStringLiteral("京东全屏模块代码生成并复制成功！请直接粘贴到您的京东店铺990自定义模块中使用！"));
 }
 

@@ -1,5 +1,12 @@
-// The generate-and-copy command and the input checks it shares with the preview.
+// The generate-and-copy command and the opening it shares with the preview.
 #pragma once
+
+#include "editor/carousel_settings.h"
+#include "editor/settings_file.h"
+#include "generator/template_set.h"
+
+#include <memory>
+#include <optional>
 
 namespace zova {
 
@@ -8,6 +15,19 @@ class MainWindow;
 // Reads the first picture address and the module size; may show message boxes.
 // Returns true to proceed.
 bool checkGenerationInputs(MainWindow& window);
+
+// What both commands assemble the module from.
+struct ModuleInputs {
+    CarouselSettings settings;
+    std::shared_ptr<const TemplateSet> templates;
+    SavedSettings saved;  // the settings as a settings file keeps them, for the history
+};
+
+// The opening of both commands: checks the inputs (checkGenerationInputs), then takes the
+// settings snapshot and the template set current now. Empty when the command stops: the
+// designer chose to go back to the window, or no template set is there yet (a message box
+// says so).
+std::optional<ModuleInputs> takeModuleInputs(MainWindow& window);
 
 // The click handler of the generate button.
 void generateAndCopy(MainWindow& window);

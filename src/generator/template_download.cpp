@@ -18,13 +18,20 @@ bool templateSetFromDownload(std::string_view utf8Page, TemplateSet& set)
     return true;
 }
 
-bool fetchTemplateSet(const Text& serverBase)
+TemplateFetch fetchTemplateSet(const Text& serverBase, const std::atomic<bool>* cancel)
 {
-    const std::string body = HttpRequest(serverBase + kTemplatePagePath);
+    const Text address = serverBase + kTemplatePagePath;
+    HttpOptions options;
+    options.cancel = cancel;
+    const std::string body = HttpRequest(address, options);
     TemplateSet set;
-    if (!templateSetFromDownload(body, set)) return false;
+    if (!templateSetFromDownload(body, set)) {
+        std::string why = describeExchange(address, options, body.size());
+        if (options.failure.empty()) why += ": the page does not yield four non-empty template parts";
+        return {false, std::move(why)};
+    }
     publishTemplateSet(std::make_shared<const TemplateSet>(std::move(set)));
-    return true;
+    return {true, {}};
 }
 
 }  // namespace zova

@@ -123,6 +123,9 @@ std::string requestTarget(const Text& path) {
 
 // What one call collects from the transfer.
 struct Transfer {
+    const std::atomic<bool>* cancel = nullptr;
+    std::size_t maximumBodyBytes = 0;
+    bool bodyTooLarge = false;
     std::string body;
     std::string block;       // header lines of the response being received
     bool inHeaders = false;  // between a status line and its blank line
@@ -130,10 +133,23 @@ struct Transfer {
     bool blockTooLarge = false;
 };
 
+bool cancelled(const Transfer& transfer) {
+    return transfer.cancel && transfer.cancel->load(std::memory_order_relaxed);
+}
+
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->maximumBodyBytes != 0 && transfer->body.size() + size * count > transfer->maximumBodyBytes) {
+        transfer->bodyTooLarge = true;
+        return 0;  // ends the transfer
+    }
     transfer->body.append(data, size * count);
     return size * count;
+}
+
+// libcurl asks this while the transfer runs; a non-zero answer ends it.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return cancelled(*static_cast<const Transfer*>(user)) ? 1 : 0;
 }
 
 // Called for every header line of every response (redirect hops, interim 1xx
@@ -190,6 +206,50 @@ struct EasyHandle {
     }
 };
 
+// Runs the transfer to its end, looking at the cancel flag at least every
+// kCancelCheckMilliseconds (curl_easy_perform would wait up to a second between looks).
+// Returns libcurl's result for the transfer.
+CURLcode perform(CURL* curl, const Transfer& transfer) {
+    CURLM* multi = curl_multi_init();
+    if (!multi) return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_OK;
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+        curl_multi_cleanup(multi);
+        return CURLE_FAILED_INIT;
+    }
+    while (true) {
+        if (cancelled(transfer)) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            const CURLMsg* message = curl_multi_info_read(multi, &left);
+            result = message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_FAILED_INIT;
+            break;
+        }
+        if (curl_multi_poll(multi, nullptr, 0, kCancelCheckMilliseconds, nullptr) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return result;
+}
+
+std::string failureText(CURLcode result, const Transfer& transfer, const char* detail) {
+    if (result == CURLE_OK) return {};
+    if (cancelled(transfer)) return "cancelled";
+    if (transfer.bodyTooLarge) return "the body is larger than " + std::to_string(transfer.maximumBodyBytes) + " bytes";
+    return detail[0] != '\0' ? detail : curl_easy_strerror(result);
+}
+
 }  // namespace
 
 void httpGlobalInit() {
@@ -204,6 +264,8 @@ std::string HttpRequest(const Text& url) {
 
 std::string HttpRequest(const Text& url, HttpOptions& options) {
     httpGlobalInit();
+    options.status = 0;
+    options.failure = "the address cannot be used";
 
     const int method = (options.method < 0 || options.method > 2) ? 0 : options.method;
     const UrlParts parts = splitUrl(url);
@@ -223,7 +285,10 @@ std::string HttpRequest(const Text& url, HttpOptions& options) {
     }
 
     EasyHandle handle;
-    if (!handle.curl) return {};
+    if (!handle.curl) {
+        options.failure = "libcurl cannot start a transfer";
+        return {};
+    }
     CURL* curl = handle.curl;
 
     const Text cookiesToSend = options.cookies ? *options.cookies : Text();
@@ -250,6 +315,10 @@ std::string HttpRequest(const Text& url, HttpOptions& options) {
     if (method == 1) body = options.postBytes.empty() ? options.postText.bytes() : options.postBytes;
 
     Transfer transfer;
+    transfer.cancel = options.cancel;
+    transfer.maximumBodyBytes = options.maximumBodyBytes;
+    char errorDetail[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorDetail);
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -291,9 +360,20 @@ std::string HttpRequest(const Text& url, HttpOptions& options) {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // A cancelled transfer does not wait for a name lookup still under way.
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
+#endif
 
     // A failed exchange keeps whatever body arrived before the failure.
-    curl_easy_perform(curl);
+    const CURLcode result = perform(curl, transfer);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    options.status = static_cast<int>(status);
+    options.failure = failureText(result, transfer, errorDetail);
 
     Text responseHeaders;
     if (transfer.blockComplete && !transfer.blockTooLarge) {
@@ -303,6 +383,11 @@ std::string HttpRequest(const Text& url, HttpOptions& options) {
     options.receivedCookies = receivedCookiesOf(responseHeaders);
     if (options.cookies) mergeCookies(*options.cookies, options.receivedCookies);
     return std::move(transfer.body);
+}
+
+std::string describeExchange(const Text& url, const HttpOptions& options, std::size_t bodyBytes) {
+    if (!options.failure.empty()) return url.bytes() + ": failed (" + options.failure + ")";
+    return url.bytes() + ": status " + std::to_string(options.status) + ", " + std::to_string(bodyBytes) + " bytes";
 }
 
 Text hostOfUrl(const Text& url, bool keepPort) {

@@ -23,12 +23,18 @@
 //
 // When the address cannot be used at all (no host, a port outside 1..65535, a host
 // that cannot stand in an address) the call returns empty bytes at once and leaves the
-// outputs as they were. A failed connection or transfer sets the outputs from what
-// arrived, usually nothing.
+// outputs as they were, but for `status` and `failure`. A failed connection or transfer
+// sets the outputs from what arrived, usually nothing.
+//
+// A transfer can be cancelled from another thread: it then ends within a fraction of a
+// second (kCancelCheckMilliseconds at most, plus the time to close its connection) and
+// counts as failed.
 #pragma once
 
 #include "text/text.h"
 
+#include <atomic>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -53,7 +59,19 @@ struct HttpOptions {
     // Test-only: a CA bundle to trust instead of the system's store. The program never
     // sets it.
     std::string testCaFile;
+
+    // Set (from any thread) to end the transfer; null when it always runs to its end.
+    const std::atomic<bool>* cancel = nullptr;
+    // A body longer than this ends the transfer as failed; 0 for no limit.
+    std::size_t maximumBodyBytes = 0;
+
+    // Outputs describing the exchange itself, set by every call.
+    int status = 0;       // status code of the final response; 0 when none arrived
+    std::string failure;  // why the exchange did not run to its end; empty when it did
 };
+
+// Longest wait between two looks at HttpOptions::cancel.
+constexpr int kCancelCheckMilliseconds = 50;
 
 // Must be called once at start, before any thread is started.
 void httpGlobalInit();
@@ -61,6 +79,10 @@ void httpGlobalInit();
 // The response body exactly as received; empty when the exchange failed before reading.
 std::string HttpRequest(const Text& url, HttpOptions& options);
 std::string HttpRequest(const Text& url);
+
+// One line on how an exchange went, for diagnostics: the address, then why it failed, or
+// the status and the number of body bytes.
+std::string describeExchange(const Text& url, const HttpOptions& options, std::size_t bodyBytes);
 
 Text hostOfUrl(const Text& url, bool keepPort = false);
 int portOfUrl(const Text& url);

@@ -1,5 +1,7 @@
 #include "launcher/archive.h"
 
+#include "text/ascii.h"
+
 #include <zlib.h>
 
 #include <cstdio>
@@ -167,10 +169,7 @@ bool isKernelName(const std::string& name)
 {
     if (name.size() != 9)
         return false;
-    std::string lower = name;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+    const std::string lower = lowerAscii(name);
     return lower == "krnln.fnr" || lower == "krnln.fne";
 }
 

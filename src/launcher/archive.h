@@ -77,29 +77,31 @@ private:
     std::size_t size_ = 0;
 };
 
-// Steps 2 and 4: checks the trailer (the file's last 8 bytes) against the file size and
-// gives the archive length L. InvalidData when the file is too short, the magic is wrong,
-// or L is not within 4 <= L < fileSize - 8 (L taken as signed).
+// The launcher's first check of its own file: the trailer (the file's last 8 bytes)
+// against the file size, giving the archive length L. InvalidData when the file is too
+// short, the magic is wrong, or L is not within 4 <= L < fileSize - 8 (L taken as signed).
 Status checkTrailer(std::uint64_t fileSize, const std::uint8_t trailer[kTrailerSize],
                     std::uint32_t& archiveLength);
 
-// Step 6: the archive must start with the archive magic (ReadArchiveFailed otherwise).
+// Once the archive is read: it must start with the archive magic (ReadArchiveFailed
+// otherwise).
 Status checkArchiveMagic(const std::uint8_t* archive, std::size_t length);
 
-// Step 8: combines the region from offset 12 with the key; applying it twice restores it.
+// Combines the region from offset 12 with the key; applying it twice restores it. The
+// launcher unscrambles the archive before it reads anything past the magic.
 void unscramble(std::uint8_t* archive, std::size_t length);
 
 // True for a plain file name: 1..255 bytes, not "." or "..", no '/', '\\' or NUL.
 bool isPlainName(const std::string& name);
 
-// Step 9 (after unscrambling): the extraction folder's name, the stored one or "R_N%X" of
-// the folder number; storedLength receives n. InvalidData when the stored name has no
+// After unscrambling: the extraction folder's name, the stored one or "R_N%X" of the
+// folder number; storedLength receives n. InvalidData when the stored name has no
 // terminating NUL inside the archive or is not a plain name.
 Status folderName(const std::uint8_t* archive, std::size_t length, std::string& name,
                   std::size_t& storedLength);
 
-// Steps 10 to 12: checks the inner header and inflates the stream into a buffer of U
-// bytes. U above maxUnpacked is treated like memory that is not available. The payload's
+// After the folder name: checks the inner header and inflates the stream into a buffer of
+// U bytes. U above maxUnpacked is treated like memory that is not available. The payload's
 // size() is the number of bytes produced.
 Status inflatePayload(const std::uint8_t* archive, std::size_t length, std::size_t storedNameLength,
                       Buffer& payload, std::size_t maxUnpacked = SIZE_MAX);
@@ -110,8 +112,9 @@ struct Entry {
     std::size_t size = 0;
 };
 
-// Step 13's walk, checked before anything is written: every entry must have a plain name
-// and fit inside the payload, and the last one must end exactly at the payload's end.
+// The walk over the inflated entries, checked before runLauncher writes anything: every
+// entry must have a plain name and fit inside the payload, and the last one must end
+// exactly at the payload's end.
 // kernelIndex is the last entry named like the kernel library, or -1.
 Status walkEntries(const std::uint8_t* payload, std::size_t length, std::vector<Entry>& entries,
                    int& kernelIndex);

@@ -43,12 +43,12 @@ struct OpenFile {
 
 int runLauncher(const std::string& ownPath, int argc, char** argv)
 {
-    // 1. Own file, shared for reading.
+    // The program's own file, shared for reading.
     OpenFile own;
     if (ownPath.empty() || (own.handle = platform::openForReading(ownPath)) == platform::kNoFile)
         return fail(Status::CantOpenFile);
 
-    // 2.-4. Trailer.
+    // The trailer at the file's end gives the archive's length.
     std::uint64_t size = 0;
     if (!platform::fileSize(own.handle, size))
         return fail(Status::ReadTrailerFailed);
@@ -61,7 +61,7 @@ int runLauncher(const std::string& ownPath, int argc, char** argv)
     if (Status status = checkTrailer(size, trailer, length); status != Status::Ok)
         return fail(status);
 
-    // 5.-6. The archive, in one read.
+    // The archive, in one read.
     Buffer archive;
     if (!archive.reserve(length))
         return fail(Status::OutOfMemory);
@@ -72,12 +72,12 @@ int runLauncher(const std::string& ownPath, int argc, char** argv)
     if (Status status = checkArchiveMagic(archive.data(), length); status != Status::Ok)
         return fail(status);
 
-    // 7. Where the extraction folder goes.
+    // Where the extraction folder goes.
     const std::vector<std::string> tempDirs = platform::temporaryDirectories();
     if (tempDirs.empty())
         return fail(Status::NoTempDirectory);
 
-    // 8.-9. Unscramble, then make (or take) the private extraction folder.
+    // Unscramble, then make (or take) the private extraction folder.
     unscramble(archive.data(), length);
     std::string name;
     std::size_t storedLength = 0;
@@ -90,13 +90,13 @@ int runLauncher(const std::string& ownPath, int argc, char** argv)
     folder.handle = extraction.handle;
     platform::removeStalePartialFiles(folder.handle);
 
-    // 10.-12. Inner header and inflation.
+    // Inner header and inflation.
     Buffer payload;
     if (Status status = inflatePayload(archive.data(), length, storedLength, payload); status != Status::Ok)
         return fail(status);
     archive.release();
 
-    // 13. Check every entry, then write them all.
+    // Check every entry, then write them all.
     std::vector<Entry> entries;
     int kernel = -1;
     if (Status status = walkEntries(payload.data(), payload.size(), entries, kernel); status != Status::Ok)
@@ -106,7 +106,7 @@ int runLauncher(const std::string& ownPath, int argc, char** argv)
         platform::writeFileReplacing(folder.handle, entry.name, payload.data() + entry.offset, entry.size);
     }
 
-    // 14.-17. Kernel library and its entry routine.
+    // Kernel library and its entry routine.
     if (kernel < 0)
         return fail(Status::NoKernel);
     void* library = platform::loadLibrary(extraction.path + entries[std::size_t(kernel)].name);
@@ -119,7 +119,7 @@ int runLauncher(const std::string& ownPath, int argc, char** argv)
     if (address == 0)
         return fail(Status::KernelInterfaceInvalid);
 
-    // 18. Hand over; the library stays loaded for the life of the process.
+    // Hand over; the library stays loaded for the life of the process.
     payload.release();
     entries.clear();
     platform::closeFile(folder.handle);

@@ -1,10 +1,8 @@
 #include "preview/preview_command.h"
 
-#include "editor/main_window.h"
 #include "editor/message_box.h"
 #include "generator/assembly.h"
 #include "generator/generate_command.h"
-#include "generator/template_set.h"
 #include "preview/browser_sandbox.h"
 #include "preview/preview_engine.h"
 #include "preview/preview_loader.h"
@@ -42,17 +40,9 @@ PreviewEngine* startedEngine()
 
 void runPreviewCommand(MainWindow& window)
 {
-    if (!checkGenerationInputs(window))
+    const std::optional<ModuleInputs> inputs = takeModuleInputs(window);
+    if (!inputs)
         return;
-
-    const CarouselSettings settings = window.readCarouselSettings();
-    const std::shared_ptr<const TemplateSet> templates = currentTemplateSet();
-    if (templates->isEmpty()) {
-        // Before the template set has arrived there is nothing to show: say so rather
-        // than open a shop page with an empty module.
-        showMessage(QStringLiteral("模板尚未加载完成，请稍后再试！"));
-        return;
-    }
     if (sandboxBlocksBrowser()) {
         // The browser engine would end the whole program here, and the designer's
         // settings with it.
@@ -62,7 +52,7 @@ void runPreviewCommand(MainWindow& window)
     PreviewEngine* engine = startedEngine();
     if (engine == nullptr)
         return;
-    const Text moduleText = assembleModuleText(settings, *templates, currentLocalDateTime());
+    const Text moduleText = assembleModuleText(inputs->settings, *inputs->templates, currentLocalDateTime());
 
     previewPageText = composePreviewPage(moduleText);
     engine->showPage(QByteArray(previewPageText.bytes().data(), static_cast<qsizetype>(previewPageText.bytes().size())));

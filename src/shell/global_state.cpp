@@ -20,8 +20,7 @@ void initGlobalState()
 
 void exitCleanup()
 {
-    // The workers may still be running: take the lock, and leave texts they may read
-    // in place (serverBase is read by them without a lock).
+    state = ProgramState{};
     std::lock_guard lock(updateLinkMutex);
     updateLinkText = Text();
 }

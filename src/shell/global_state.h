@@ -1,8 +1,8 @@
 // The program-wide state that the shell owns.
 //
 // serverBase is written once during start-up, before any worker starts, and only read
-// afterwards. updateLink is written by the update-notice worker. The thread flags record
-// whether each worker was started; the workers are detached and end by themselves.
+// afterwards. updateLink is written by the update-notice worker. The workers themselves
+// belong to the program's main line (shell/workers.h).
 //
 // The template set lives in generator/template_set.h, the preview page with the preview,
 // and the image-group controls with the main window that owns them.
@@ -14,14 +14,12 @@ namespace zova {
 
 struct ProgramState {
     Text serverBase;
-    bool updateThreadStarted = false;
-    bool templateThreadStarted = false;
 };
 
 // Sets every global to its initial value (start of the program).
 void initGlobalState();
-// Releases the global texts; run once when the process ends. Closes no window and waits
-// for no thread.
+// Releases the global texts; run once when the process ends, after the workers have
+// stopped. Closes no window.
 void exitCleanup();
 
 ProgramState& programState();

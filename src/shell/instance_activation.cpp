@@ -1,5 +1,7 @@
 #include "shell/instance_activation.h"
 
+#include "shell/diagnostics.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
@@ -49,6 +51,8 @@ bool listenForActivation(const std::string& instanceKey, QWidget* window)
         // stays gets here, so no live copy is listening on it.
         QLocalServer::removeServer(path);
         if (!server->listen(path)) {
+            qCDebug(lcDiagnostics, "activation socket: cannot listen on %s (%s): a later copy cannot raise this one",
+                    qUtf8Printable(path), qUtf8Printable(server->errorString()));
             delete server;
             return false;
         }
@@ -92,9 +96,16 @@ bool requestActivation(const std::string& instanceKey, int waitMs, const std::fu
             socket.waitForBytesWritten(1000);
             while (!socket.canReadLine() && socket.waitForReadyRead(1000)) {
             }
-            return socket.canReadLine() && socket.readLine() == kAnswer;
+            if (socket.canReadLine() && socket.readLine() == kAnswer) return true;
+            qCDebug(lcDiagnostics, "activation socket: %s did not answer the request to raise its window (%s)",
+                    qUtf8Printable(path), qUtf8Printable(socket.errorString()));
+            return false;
         }
-        if (deadline.hasExpired() || (stillRunning && !stillRunning())) return false;
+        if (deadline.hasExpired() || (stillRunning && !stillRunning())) {
+            qCDebug(lcDiagnostics, "activation socket: cannot reach %s (%s)", qUtf8Printable(path),
+                    qUtf8Printable(socket.errorString()));
+            return false;
+        }
         QThread::msleep(100);
     }
 }

@@ -5,25 +5,20 @@
 #include "generator/template_set.h"
 #include "http/http_request.h"
 #include "shell/commands.h"
+#include "shell/diagnostics.h"
+#include "shell/ending.h"
 #include "shell/global_state.h"
 #include "shell/instance_activation.h"
 #include "shell/qt_translations.h"
 #include "shell/server_base.h"
 #include "shell/single_instance.h"
+#include "shell/update_notice.h"
 #include "shell/update_notice_ui.h"
+#include "shell/workers.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QPointer>
-#include <QWidget>
 
-#include <xcb/xcb.h>
-
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <thread>
 
 namespace zova {
 namespace {
@@ -32,83 +27,21 @@ namespace {
 // starting up, before it gives up raising it.
 constexpr int kActivationWaitMs = 10000;
 
-void quickExitCleanup()
+// The two background jobs, started once the main window has been created. Neither
+// touches a widget; what they could not do is only told to the diagnostics category.
+void startWorkers(Workers& workers, const Text& serverBase)
 {
-    exitCleanup();
-    removeActivationEndpoint();
-    std::fflush(nullptr);
-}
-
-// Longest time the orderly part of ending may take before the process ends regardless.
-constexpr auto kEndingGrace = std::chrono::seconds(3);
-
-// Ends the process with exit code 0 once the main window is gone. The windows, the
-// browser and the application object are taken down first, so that Qt hands a copied
-// module to the session's clipboard manager (it would vanish with the process otherwise).
-// Workers that may still wait on a server are not waited for, and no destructor of a
-// global runs under their feet: the process ends with quick_exit. A watchdog ends it in
-// any case after kEndingGrace.
-[[noreturn]] void endProgram(std::unique_ptr<QApplication> app)
-{
-    std::thread([] {
-        std::this_thread::sleep_for(kEndingGrace);
-        std::quick_exit(0);
-    }).detach();
-
-    stopPostingUpdateQuestions();
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        w->hide();
-        windows.append(w);
-    }
-    for (const QPointer<QWidget>& w : windows) {
-        if (w && !w->parentWidget()) delete w.data();
-    }
-    app.reset();
-    std::quick_exit(0);
-}
-
-// Set once the main window exists: from then on every way the process ends is the
-// program ending, with exit code 0.
-bool programRunning = false;
-
-// Ends an exit() that the windowing layer calls (the X connection was cut, for instance
-// when the user kills the window with the desktop's kill tool) with exit code 0 like every
-// other end, and without running destructors of globals under the workers' feet.
-void exitAsProgramEnd()
-{
-    if (!programRunning) return;
-    quickExitCleanup();
-    std::_Exit(0);
-}
-
-// The main window destroyed by another X client ends the program as closing it does.
-class MainWindowDestroyFilter : public QAbstractNativeEventFilter {
-public:
-    explicit MainWindowDestroyFilter(WId window) : window_(window) {}
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
-    {
-        if (eventType != "xcb_generic_event_t") return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
-        const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
-        if (destroyed->window == window_) QCoreApplication::exit(0);
-        return false;
-    }
-
-private:
-    WId window_;
-};
-
-void startWorkers(const Text& serverBase)
-{
-    startUpdateNoticeWorker(serverBase);
-    programState().updateThreadStarted = true;
+    workers.start([serverBase](const std::atomic<bool>& cancel) {
+        const std::string failure = runUpdateNotice(serverBase, postUpdateQuestion, &cancel);
+        if (!failure.empty()) qCDebug(lcDiagnostics, "version check: %s", failure.c_str());
+    });
 
     QCoreApplication::processEvents();
 
-    std::thread([serverBase] { fetchTemplateSet(serverBase); }).detach();
-    programState().templateThreadStarted = true;
+    workers.start([serverBase](const std::atomic<bool>& cancel) {
+        const TemplateFetch fetch = fetchTemplateSet(serverBase, &cancel);
+        if (!fetch) qCDebug(lcDiagnostics, "template download: %s", fetch.failure.c_str());
+    });
 }
 
 }  // namespace
@@ -116,9 +49,7 @@ void startWorkers(const Text& serverBase)
 int runProgram(int argc, char** argv)
 {
     httpGlobalInit();
-
     initGlobalState();
-    std::at_quick_exit(quickExitCleanup);
 
     // The command line is not read: Qt sees the program's name alone.
     (void)argc;
@@ -143,22 +74,18 @@ int runProgram(int argc, char** argv)
     // Commands see the bundled templates until a downloaded set replaces them.
     publishTemplateSet(std::make_shared<const TemplateSet>(bundledTemplateSet()));
 
+    Workers workers;
     auto* window = new MainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
     connectCommands(*window);
-    // Closing the main window ends the program, whatever other windows are open.
-    QObject::connect(window, &QObject::destroyed, [] { QCoreApplication::exit(0); });
     QObject::connect(window, &MainWindow::created, window,
-                     [] { startWorkers(programState().serverBase); }, Qt::SingleShotConnection);
+                     [&workers] { startWorkers(workers, programState().serverBase); }, Qt::SingleShotConnection);
     listenForActivation(instanceKey(processPlatform().ownProcess().executableName), window);
     window->show();
-    MainWindowDestroyFilter destroyFilter(window->winId());
-    app->installNativeEventFilter(&destroyFilter);
-    programRunning = true;
-    std::atexit(exitAsProgramEnd);
+    armEnding(*app, *window, workers);
 
     QApplication::exec();
-    endProgram(std::move(app));
+    return endProgram(std::move(app), workers);
 }
 
 }  // namespace zova

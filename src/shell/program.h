@@ -3,8 +3,9 @@
 
 namespace zova {
 
-// Runs the program. Returns 0 when another copy already runs (that copy is brought to
-// the front); otherwise the process ends with exit code 0 when the main window closes.
+// Runs the program and returns its exit code, 0: at once when another copy already runs
+// (that copy is brought to the front), otherwise once the main window has gone and the
+// program has ended (shell/ending.h lists every way it ends).
 int runProgram(int argc, char** argv);
 
 }  // namespace zova

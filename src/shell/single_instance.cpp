@@ -1,5 +1,7 @@
 #include "shell/single_instance.h"
 
+#include "text/ascii.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,14 +12,6 @@
 
 namespace zova {
 namespace {
-
-std::string lowerAscii(std::string s)
-{
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
 
 // The file name of a process's executable, from its /proc/<pid>/exe link. A binary that
 // was replaced or removed while running reads "name (deleted)".

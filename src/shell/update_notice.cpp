@@ -6,7 +6,6 @@
 
 namespace zova {
 
-const char* const kOwnVersion = "1.0";
 const char* const kVersionPagePath = "forum.php?mod=viewthread&tid=5";
 // 发现新版本是否需要前往更新！
 const char* const kUpdateQuestion =
@@ -50,12 +49,19 @@ Text linkToOpen(const Text& link)
     return isOpenableLink(cleaned) ? cleaned : Text();
 }
 
-void runUpdateNotice(const Text& serverBase, const std::function<void(const Text& link)>& ask)
+std::string runUpdateNotice(const Text& serverBase, const std::function<void(const Text& link)>& ask,
+                            const std::atomic<bool>* cancel)
 {
-    const std::string body = HttpRequest(serverBase + kVersionPagePath);
+    const Text address = serverBase + kVersionPagePath;
+    HttpOptions options;
+    options.cancel = cancel;
+    const std::string body = HttpRequest(address, options);
     const VersionNotice notice = parseVersionPage(utf8ToLocal(body));
     setUpdateLink(notice.link);
     if (notice.shouldAsk && ask) ask(notice.link);
+    if (!options.failure.empty()) return describeExchange(address, options, body.size());
+    if (notice.version.empty()) return describeExchange(address, options, body.size()) + ": the page names no version";
+    return {};
 }
 
 }  // namespace zova

@@ -2,13 +2,15 @@
 // newer version.
 #pragma once
 
+#include "shell/version.h"
 #include "text/text.h"
 
+#include <atomic>
 #include <functional>
+#include <string>
 
 namespace zova {
 
-extern const char* const kOwnVersion;          // "1.0"
 extern const char* const kVersionPagePath;     // forum.php?mod=viewthread&tid=5
 extern const char* const kUpdateQuestion;      // the question, in GBK
 
@@ -36,6 +38,9 @@ Text linkToOpen(const Text& link);
 // The worker's whole job: fetches serverBase + kVersionPagePath, reads it, stores the
 // link with setUpdateLink, and calls `ask` with the link when the question is due.
 // Touches no widget; `ask` must hand the question over to the user-interface thread.
-void runUpdateNotice(const Text& serverBase, const std::function<void(const Text& link)>& ask);
+// Setting `cancel` ends the fetch early. Returns why the check could not be made (the
+// page could not be fetched or names no version); empty when it was made.
+std::string runUpdateNotice(const Text& serverBase, const std::function<void(const Text& link)>& ask,
+                            const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace zova

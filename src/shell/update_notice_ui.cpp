@@ -1,7 +1,7 @@
 #include "shell/update_notice_ui.h"
 
 #include "editor/message_box.h"
-#include "http/charset.h"
+#include "http/qt_text.h"
 #include "shell/update_notice.h"
 
 #include <QApplication>
@@ -10,24 +10,12 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include <mutex>
-#include <thread>
-
 namespace zova {
 namespace {
 
 // Why OK on the update question opened nothing. Quiet unless asked for
 // (QT_LOGGING_RULES="zova.update.info=true").
 Q_LOGGING_CATEGORY(lcUpdate, "zova.update", QtCriticalMsg)
-
-std::mutex postingMutex;
-bool postingStopped = false;
-
-QString toQString(const Text& text)
-{
-    const std::string utf8 = localToUtf8(text);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 
 }  // namespace
 
@@ -68,20 +56,8 @@ QMessageBox* showUpdateQuestion(const Text& link, LinkOpener opener)
 
 void postUpdateQuestion(const Text& link)
 {
-    std::lock_guard lock(postingMutex);
-    if (postingStopped || !qApp) return;
+    if (!qApp) return;
     QMetaObject::invokeMethod(qApp, [link] { showUpdateQuestion(link); }, Qt::QueuedConnection);
-}
-
-void stopPostingUpdateQuestions()
-{
-    std::lock_guard lock(postingMutex);
-    postingStopped = true;
-}
-
-void startUpdateNoticeWorker(const Text& serverBase)
-{
-    std::thread([serverBase] { runUpdateNotice(serverBase, postUpdateQuestion); }).detach();
 }
 
 }  // namespace zova

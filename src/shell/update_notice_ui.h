@@ -20,13 +20,8 @@ void openLinkWithSystem(const Text& link);
 // Must run on the user-interface thread. Returns the box, which deletes itself when closed.
 QMessageBox* showUpdateQuestion(const Text& link, LinkOpener opener = openLinkWithSystem);
 
-// Hands the question over to the user-interface thread (callable from any thread). Does
-// nothing once stopPostingUpdateQuestions has been called.
+// Hands the question over to the user-interface thread (callable from any thread while
+// the application object exists: the workers are stopped before it goes).
 void postUpdateQuestion(const Text& link);
-// Called by the user-interface thread before the application object goes away.
-void stopPostingUpdateQuestions();
-
-// Starts the detached update-notice worker.
-void startUpdateNoticeWorker(const Text& serverBase);
 
 }  // namespace zova

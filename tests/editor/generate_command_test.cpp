@@ -1,5 +1,5 @@
 // The input checks and the generate-and-copy command, with their message boxes.
-#include "box_script.h"
+#include "support/box_script.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "generator/assembly.h"

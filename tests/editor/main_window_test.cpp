@@ -1,6 +1,6 @@
 // The main window: layout and initial values, the image-group list, the radio pair, the
 // refused input, the colour pickers and the settings snapshot.
-#include "box_script.h"
+#include "support/box_script.h"
 #include "editor/colour_picker.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"

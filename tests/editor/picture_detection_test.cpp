@@ -247,6 +247,18 @@ TEST_F(PictureDetectionTest, OpenedFileKeepsItsSize)
     EXPECT_EQ(server.hits.load(), 2);  // the slow picture and the page, never the file's picture
 }
 
+// Going away while a picture loads cancels the download instead of waiting for the
+// server, which holds its answer until released (or ten seconds).
+TEST_F(PictureDetectionTest, DestroyingTheDetectorCancelsItsDownload)
+{
+    auto* detector = new PictureSizeDetector;
+    detector->detect(server.url("/slow.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 1; }, 5000));
+    delete detector;
+    EXPECT_EQ(server.slowAnswered.load(), 0);
+    server.releaseSlow();
+}
+
 // Copies of the first box (tag "33") never start a download.
 TEST_F(PictureDetectionTest, AddedPictureBoxesDoNotDetect)
 {

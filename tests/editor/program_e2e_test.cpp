@@ -4,8 +4,8 @@
 #include "generator/assembly.h"
 #include "generator/template_set.h"
 #include "http/charset.h"
+#include "support/x_display.h"
 #include "text/datetime.h"
-#include "x_close.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -132,7 +132,9 @@ TEST(ProgramEndToEnd, TypedSettingsReachTheXClipboard)
     ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), message}));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     QTest::qWait(300);
-    ASSERT_TRUE(testing::sendDeleteWindow(window.toULong()));
+    testing::XDisplay x;
+    ASSERT_TRUE(x.ok());
+    x.requestClose(window.toULong());
     ASSERT_TRUE(program.waitForFinished(15000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);

@@ -1,6 +1,6 @@
 // The settings file commands as the designer reaches them: buttons and shortcuts with their
 // dialogs, files dropped on the window, the history of generated carousels.
-#include "box_script.h"
+#include "support/box_script.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/settings_file_commands.h"

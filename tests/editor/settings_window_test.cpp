@@ -1,7 +1,7 @@
 // The window's settings files: save, open, refuse, the dialogs and shortcuts, dropped files,
 // the history; and the saved file through zova-assemble and the Python model gives the
 // bytes the window copies.
-#include "box_script.h"
+#include "support/box_script.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/settings_file_commands.h"

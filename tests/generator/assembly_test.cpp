@@ -1,6 +1,6 @@
 #include "generator/assembly.h"
 
-#include "gbk.h"
+#include "support/texts.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "generator/template_set.h"
 #include "templates/templates_index.h"
 
-#include "gbk.h"
+#include "support/texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "generator/forum_page.h"
 
-#include "gbk.h"
+#include "support/texts.h"
 
 #include <gtest/gtest.h>
 

@@ -41,37 +41,46 @@ TEST(CurrentTemplateSet, StartsEmptyAndIsReplacedAsAWhole)
     EXPECT_TRUE(currentTemplateSet()->isEmpty());
 }
 
+// Readers take the current set while a writer keeps publishing fresh copies of two sets.
+// The writer goes on until the readers have seen both sets many times, so readers and
+// publications really overlap. A publication that changed a set in place (instead of
+// replacing it) would show as a set matching neither, or as a set that changed while a
+// reader held it.
 TEST(CurrentTemplateSet, ReadersNeverSeeAMixture)
 {
     const std::vector<std::shared_ptr<const TemplateSet>> sets = {tagged("one"), tagged("two")};
-    publishTemplateSet(sets[0]);
+    publishTemplateSet(std::make_shared<const TemplateSet>(*sets[0]));
     std::atomic<bool> done{false};
     std::atomic<int> mixtures{0};
-    std::atomic<long> reads{0};
+    std::atomic<int> changedWhileHeld{0};
+    std::atomic<long> seen[2] = {0, 0};
     std::vector<std::thread> readers;
     for (int r = 0; r < 2; ++r) {
         readers.emplace_back([&] {
             while (!done.load()) {
-                const std::shared_ptr<const TemplateSet> seen = currentTemplateSet();
-                if (!(*seen == *sets[0]) && !(*seen == *sets[1])) {
+                const std::shared_ptr<const TemplateSet> held = currentTemplateSet();
+                const TemplateSet copy = *held;
+                if (copy == *sets[0]) {
+                    ++seen[0];
+                } else if (copy == *sets[1]) {
+                    ++seen[1];
+                } else {
                     ++mixtures;
                 }
-                ++reads;
+                std::this_thread::yield();
+                if (!(*held == copy)) ++changedWhileHeld;
             }
         });
     }
-    for (int i = 0; i < 20000; ++i) {
-        // Fresh copies, so a torn publication could not hide behind shared storage.
+    for (long i = 1; seen[0].load() < 200 || seen[1].load() < 200; ++i) {
         publishTemplateSet(std::make_shared<const TemplateSet>(*sets[i % 2]));
-    }
-    while (reads.load() < 1000) {
-        std::this_thread::yield();
     }
     done = true;
     for (std::thread& t : readers) {
         t.join();
     }
     EXPECT_EQ(mixtures.load(), 0);
+    EXPECT_EQ(changedWhileHeld.load(), 0);
 }
 
 }  // namespace

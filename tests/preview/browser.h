@@ -2,6 +2,8 @@
 // answering message boxes.
 #pragma once
 
+#include "support/box_script.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -60,43 +62,10 @@ inline QString pictureAddress(int width, int height, QColor colour, const QStrin
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(buffer.data().toBase64());
 }
 
-enum class Answer { Ok, Cancel };
-
-struct SeenBox {
-    QString text;
-    QMessageBox::StandardButtons buttons;
-    QMessageBox::Icon icon;
-};
-
-// Answers the modal message boxes that appear, in order, and records them; boxes
-// beyond the list are answered with OK.
-class BoxAnswerer : public QObject {
+// The message box answerer of the window tests; boxes beyond its list are answered with OK.
+class BoxAnswerer : public BoxScript {
 public:
-    explicit BoxAnswerer(std::deque<Answer> answers = {}) : answers_(std::move(answers))
-    {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || box == handled_.data() || !box->isVisible())
-                return;
-            handled_ = box;
-            QMessageBox::StandardButtons buttons;
-            for (QAbstractButton* button : box->buttons())
-                buttons |= box->standardButton(button);
-            seen.push_back({box->text(), buttons, box->icon()});
-            const Answer answer = answers_.empty() ? Answer::Ok : answers_.front();
-            if (!answers_.empty())
-                answers_.pop_front();
-            QTest::mouseClick(box->button(answer == Answer::Ok ? QMessageBox::Ok : QMessageBox::Cancel),
-                              Qt::LeftButton);
-        });
-        timer_.start(10);
-    }
-    std::vector<SeenBox> seen;
-
-private:
-    std::deque<Answer> answers_;
-    QTimer timer_;
-    QPointer<QMessageBox> handled_;
+    explicit BoxAnswerer(std::deque<Answer> answers = {}) : BoxScript(std::move(answers), Answer::Ok) {}
 };
 
 }  // namespace zova::testing

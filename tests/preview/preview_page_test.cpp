@@ -1,6 +1,6 @@
 // The stored shop page and the composition of the preview page.
-#include "http/charset.h"
 #include "preview/preview_page.h"
+#include "support/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -8,17 +8,9 @@
 #include <vector>
 
 namespace zova {
-
-void PrintTo(const Text& text, std::ostream* out)
-{
-    *out << '"' << localToUtf8(leftPart(text, 300)) << (text.length() > 300 ? "...\"" : "\"") << " (" << text.length()
-         << " bytes)";
-}
-
 namespace {
 
-// A GBK text from a UTF-8 literal.
-Text gbk(const char* utf8) { return utf8ToLocal(utf8); }
+using testing::gbk;
 
 int countIgnoringCase(const Text& text, const Text& what)
 {

@@ -5,7 +5,7 @@
 #include "http/http_request.h"
 #include "shell/server_base.h"
 #include "test_support.h"
-#include "x_display.h"
+#include "support/x_display.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,7 @@
 // The real program under X: the bytes of its two requests, the version page deciding
 // whether it asks, closing the main window while a server never answers, and a second
-// copy giving way to the first. The program is run from a copy under a name of the
-// test's own, so that no other running copy of it takes part.
-#include "http/http_request.h"
-#include "shell/server_base.h"
-#include "test_support.h"
-#include "x_display.h"
-
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
+// copy giving way to the first.
+#include "real_program.h"
 
 #include <dirent.h>
 
@@ -23,87 +14,7 @@ namespace zova {
 namespace {
 
 using namespace std::chrono_literals;
-using shelltest::Child;
-using shelltest::PageServer;
-using shelltest::TempDir;
-using shelltest::XDisplay;
-
-const std::string kMainTitle = "轮播工坊zovazedador";
-const std::string kTemplatePath = "forum.php?mod=viewthread&tid=4";
-const std::string kVersionPath = "forum.php?mod=viewthread&tid=5";
-
-std::string versionPage(const std::string& version)
-{
-    return "<html><head><title>zovazedador" + version + "发布</title></head><body><table><tr>"
-           "<td class=\"t_f\" id=\"postmessage_1\"><a href=\"http://127.0.0.1:9/zova\">下载</a></td></tr></table></body></html>";
-}
-
-bool exitedWithZero(const std::optional<int>& status)
-{
-    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-}
-
-// The program as built directly, and the product (the launcher with the packed program)
-// when the build makes one.
-std::vector<std::string> programsUnderTest()
-{
-    std::vector<std::string> programs{ZOVA_PROGRAM};
-#ifdef ZOVA_PRODUCT
-    programs.push_back(ZOVA_PRODUCT);
-#endif
-    return programs;
-}
-
-class RealProgram : public ::testing::TestWithParam<std::string> {
-protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(x_.ok()) << "cannot open the display " << std::getenv("DISPLAY");
-        const Text base(kServerBase);
-        if (hostOfUrl(base) != Text("127.0.0.1") && hostOfUrl(base) != Text("localhost")) {
-            GTEST_SKIP() << "the build's server base is not on this machine: " << kServerBase;
-        }
-        port_ = portOfUrl(base);
-        name_ = "zovazedador-test" + std::to_string(::getpid());
-        program_ = copyProgram(name_);
-        runtime_ = dir_.path() / "runtime";
-        std::filesystem::create_directory(runtime_);
-        std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
-    }
-
-    std::filesystem::path copyProgram(const std::string& name)
-    {
-        const auto path = dir_.path() / name;
-        std::filesystem::copy_file(GetParam(), path);
-        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-        return path;
-    }
-
-    std::unique_ptr<Child> start(const std::filesystem::path& program, const std::vector<std::string>& args = {},
-                                 std::vector<std::string> environment = {})
-    {
-        environment.push_back("XDG_RUNTIME_DIR=" + runtime_.string());
-        environment.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
-        return std::make_unique<Child>(program.string(), args, environment, (dir_.path() / "program.log").string());
-    }
-
-    std::optional<XDisplay::WindowInfo> waitForWindow(pid_t pid, const std::string& title)
-    {
-        std::optional<XDisplay::WindowInfo> found;
-        shelltest::waitUntil([&] { return (found = x_.viewableWindow(pid, title)).has_value(); }, 30s);
-        return found;
-    }
-
-    std::string log() { return shelltest::readFile(dir_.path() / "program.log"); }
-
-    XDisplay x_;
-    TempDir dir_;
-    int port_ = 0;
-    std::string name_;
-    std::filesystem::path program_;
-    std::filesystem::path runtime_;
-};
+using namespace shelltest;
 
 // What the server receives: the request line, Host, the user agent, and exactly the
 // header text of a plain GET, in its order.

@@ -10,6 +10,7 @@
 #include "shell/global_state.h"
 #include "shell/single_instance.h"
 #include "shell/update_notice.h"
+#include "shell/workers.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -223,9 +224,45 @@ TEST(UpdateNotice, UnreachableServerAsksNothing)
     }
     setUpdateLink("stale");
     int asks = 0;
-    runUpdateNotice(Text(base), [&](const Text&) { ++asks; });
+    const std::string failure = runUpdateNotice(Text(base), [&](const Text&) { ++asks; });
     EXPECT_EQ(asks, 0);
     EXPECT_EQ(updateLink(), Text());
+    EXPECT_EQ(failure.rfind(base + "forum.php?mod=viewthread&tid=5: failed (", 0), 0u) << failure;
+}
+
+// What the worker hands to the diagnostics: nothing when the check was made, else the
+// address and why.
+TEST(UpdateNotice, WorkerSaysWhyNoCheckWasMade)
+{
+    shelltest::PageServer server;
+    const std::string target = "/forum.php?mod=viewthread&tid=5";
+    const std::string address = server.base() + target.substr(1);
+    const std::pair<std::string, std::string> pages[] = {
+        {versionPage("zovazedador1.0发布", ""), ""},
+        {versionPage("zovazedador1.1发布", ""), ""},
+        {"<html>no version here</html>", address + ": status 200, 28 bytes: the page names no version"},
+    };
+    for (const auto& [page, failure] : pages) {
+        server.setPage(target, page);
+        EXPECT_EQ(runUpdateNotice(Text(server.base()), nullptr), failure);
+    }
+}
+
+// Stopping the workers while both wait for a server that never answers: the jobs end
+// because their transfers were cancelled (the transfers' own time-out is a minute).
+TEST(Workers, StopCancelsTransfersThatWaitForAnAnswer)
+{
+    shelltest::PageServer silent(0, /*silent=*/true);
+    const Text base(silent.base());
+    std::string versionFailure, templateFailure;
+    Workers workers;
+    workers.start([&](const std::atomic<bool>& cancel) { versionFailure = runUpdateNotice(base, nullptr, &cancel); });
+    workers.start([&](const std::atomic<bool>& cancel) { templateFailure = fetchTemplateSet(base, &cancel).failure; });
+    ASSERT_TRUE(silent.waitForRequests(2, std::chrono::seconds(20)));
+    workers.stop();
+    EXPECT_EQ(versionFailure, silent.base() + "forum.php?mod=viewthread&tid=5: failed (cancelled)");
+    EXPECT_EQ(templateFailure, silent.base() + "forum.php?mod=viewthread&tid=4: failed (cancelled)");
+    workers.stop();  // a second stop does nothing
 }
 
 forum::TemplateSources sampleSources()
@@ -314,7 +351,9 @@ TEST_F(TemplateDownload, PublishesAPageWithFourParts)
     shelltest::PageServer server;
     server.setPage("/forum.php?mod=viewthread&tid=4", page);
 
-    EXPECT_TRUE(fetchTemplateSet(Text(server.base())));
+    const TemplateFetch fetch = fetchTemplateSet(Text(server.base()));
+    EXPECT_TRUE(fetch);
+    EXPECT_EQ(fetch.failure, "");
     EXPECT_EQ(*currentTemplateSet(), gbkSet(sources));
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(shelltest::PageServer::targetOf(server.requests()[0]), "/forum.php?mod=viewthread&tid=4");
@@ -337,7 +376,11 @@ TEST_F(TemplateDownload, KeepsTheCurrentSetWithoutFourNonEmptyParts)
     for (const auto& [name, page] : pages) {
         SCOPED_TRACE(name);
         server.setPage("/forum.php?mod=viewthread&tid=4", page);
-        EXPECT_FALSE(fetchTemplateSet(Text(server.base())));
+        const TemplateFetch fetch = fetchTemplateSet(Text(server.base()));
+        EXPECT_FALSE(fetch);
+        EXPECT_EQ(fetch.failure, server.base() + "forum.php?mod=viewthread&tid=4: status 200, " +
+                                     std::to_string(page.size()) +
+                                     " bytes: the page does not yield four non-empty template parts");
         EXPECT_EQ(currentTemplateSet(), sentinel_);
     }
 
@@ -346,7 +389,9 @@ TEST_F(TemplateDownload, KeepsTheCurrentSetWithoutFourNonEmptyParts)
         shelltest::PageServer closed;
         base = closed.base();
     }
-    EXPECT_FALSE(fetchTemplateSet(Text(base)));
+    const TemplateFetch unreachable = fetchTemplateSet(Text(base));
+    EXPECT_FALSE(unreachable);
+    EXPECT_EQ(unreachable.failure.rfind(base + "forum.php?mod=viewthread&tid=4: failed (", 0), 0u) << unreachable.failure;
     EXPECT_EQ(currentTemplateSet(), sentinel_);
 
     // A page with five parts is still a page with four: the fifth is dropped.

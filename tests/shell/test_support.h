@@ -2,8 +2,7 @@
 // temporary folders and files.
 #pragma once
 
-#include "http/charset.h"
-#include "text/text.h"
+#include "support/texts.h"
 
 #include <sys/types.h>
 
@@ -19,13 +18,9 @@
 #include <thread>
 #include <vector>
 
-namespace zova {
-inline void PrintTo(const Text& text, std::ostream* os) { *os << '"' << localToUtf8(text) << '"'; }
-}  // namespace zova
-
 namespace zova::shelltest {
 
-inline Text gbk(const std::string& utf8) { return utf8ToLocal(utf8); }
+using testing::gbk;
 
 // A server that records each request head byte for byte and answers by request target.
 // A target without an answer gets 404; with `silent` set it accepts and never answers.

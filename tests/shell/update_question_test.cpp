@@ -136,12 +136,3 @@ TEST_F(UpdateQuestion, PostedFromAWorkerShowsOnTheUserInterfaceThread)
 }  // namespace zova
 
 #include "update_question_test.moc"
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    // Listing the tests (CTest does it also in runs without a display) needs no window.
-    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -157,10 +157,11 @@ TEST(TextTest, MultiReplaceAppliesPairsInOrder)
     EXPECT_EQ(multiReplace("#z", {{"#", kYu}, {"z", "Q"}, {"q", "!"}}).bytes(), kYu + "!");
 }
 
-TEST(TextTest, MultiReplaceScalesToLargeTexts)
+TEST(TextTest, MultiReplaceKeepsCharacterBoundariesOverManyMatches)
 {
     // Many matches in a long text, each behind a character whose second byte looks like the
-    // search text's first byte.
+    // search text's first byte. (How the time grows with the text's length is measured by
+    // bench/text_bench.cpp.)
     std::string chunk = kYu + "zovalunbo|" + kJue + "|";
     std::string big;
     for (int i = 0; i < 20000; ++i) big += chunk;

@@ -25,8 +25,10 @@ struct SeenBox {
 
 class BoxScript : public QObject {
 public:
-    // Answers the boxes in order; a box beyond the list is closed and still recorded.
-    explicit BoxScript(std::deque<Answer> answers) : answers_(std::move(answers))
+    // Answers the boxes in order; a box beyond the list gets `beyondList` (by default it is
+    // closed) and is still recorded.
+    explicit BoxScript(std::deque<Answer> answers = {}, Answer beyondList = Answer::Close)
+        : answers_(std::move(answers)), beyondList_(beyondList)
     {
         connect(&timer_, &QTimer::timeout, this, &BoxScript::poll);
         timer_.start(10);
@@ -45,7 +47,7 @@ private:
         for (QAbstractButton* b : box->buttons())
             buttons |= box->standardButton(b);
         seen.push_back({box->windowTitle(), box->text(), box->icon(), buttons});
-        const Answer answer = answers_.empty() ? Answer::Close : answers_.front();
+        const Answer answer = answers_.empty() ? beyondList_ : answers_.front();
         if (!answers_.empty())
             answers_.pop_front();
         switch (answer) {
@@ -62,6 +64,7 @@ private:
     }
 
     std::deque<Answer> answers_;
+    Answer beyondList_;
     QTimer timer_;
     QPointer<QMessageBox> handled_;
 };

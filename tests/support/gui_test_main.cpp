@@ -1,4 +1,4 @@
-// Entry point of the preview's window tests: one application object for all tests.
+// Entry point of the window tests: one application object for all tests of a program.
 #include <QApplication>
 #include <QStandardPaths>
 
@@ -7,12 +7,15 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (at build time, or by CTest without a display) needs no application
+    // object.
     if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();  // listing needs no display
+        return RUN_ALL_TESTS();
+    // Per-user files of the tests go to a test folder, not the user's own.
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     const int status = RUN_ALL_TESTS();
-    // Windows closed by the last test go before the browser engine does.
+    // Windows closed by the last test go before the browser engine, if any, does.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return status;
 }

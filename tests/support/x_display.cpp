@@ -1,4 +1,4 @@
-#include "x_display.h"
+#include "support/x_display.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace zova::shelltest {
+namespace zova::testing {
 
 namespace {
 // Windows come and go while the test looks at them: a request on a window that is gone
@@ -166,7 +166,7 @@ int XDisplay::stackIndex(unsigned long window)
     return -1;
 }
 
-}  // namespace zova::shelltest
+}  // namespace zova::testing
 
 #include <poll.h>
 
@@ -174,7 +174,7 @@ int XDisplay::stackIndex(unsigned long window)
 #include <mutex>
 #include <thread>
 
-namespace zova::shelltest {
+namespace zova::testing {
 
 struct ClipboardManager::State {
     Display* display = nullptr;
@@ -276,4 +276,4 @@ void ClipboardManager::run()
     }
 }
 
-}  // namespace zova::shelltest
+}  // namespace zova::testing

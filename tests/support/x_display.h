@@ -10,7 +10,7 @@
 
 struct _XDisplay;
 
-namespace zova::shelltest {
+namespace zova::testing {
 
 class XDisplay {
 public:
@@ -47,9 +47,9 @@ private:
     ::_XDisplay* display_ = nullptr;
 };
 
-}  // namespace zova::shelltest
+}  // namespace zova::testing
 
-namespace zova::shelltest {
+namespace zova::testing {
 
 // A minimal clipboard manager, as desktop sessions run one: it owns CLIPBOARD_MANAGER and,
 // when a program that owns the clipboard ends and asks it to SAVE_TARGETS, fetches the
@@ -71,4 +71,4 @@ private:
     bool ok_ = false;
 };
 
-}  // namespace zova::shelltest
+}  // namespace zova::testing
