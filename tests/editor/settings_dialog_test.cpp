@@ -159,7 +159,7 @@ TEST_F(SettingsDialogTest, DroppedFileOpens)
     other.controls().hideArrows->setChecked(true);
     const QString file = path("dropped.json");
     {
-        BoxScript silent({});
+        BoxScript silent;
         ASSERT_TRUE(saveSettingsFile(other, file));
     }
     QLineEdit* target = c().slideInterval;

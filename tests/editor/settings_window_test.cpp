@@ -167,7 +167,7 @@ TEST_F(SettingsWindowTest, SaveClearOpenGivesTheSameModule)
     ASSERT_FALSE(generationTime(before).isEmpty()) << before.toStdString();
 
     {
-        BoxScript silent({});
+        BoxScript silent;
         ASSERT_TRUE(saveSettingsFile(window, path("轮播.json")));
         EXPECT_TRUE(silent.seen.empty());
     }

@@ -97,7 +97,7 @@ protected:
                 w->close();
         }
     }
-    QLineEdit* box(const char* name) { return window.editBox(QString::fromUtf8(name)); }
+    QLineEdit* box(const char* name) { return window.findChild<QLineEdit*>(QString::fromUtf8(name)); }
 
     MainWindow window;
 };

@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 using shelltest::Child;
 using shelltest::PageServer;
 using shelltest::TempDir;
-using shelltest::XDisplay;
+using zova::testing::XDisplay;
 
 const std::string kMainTitle = "轮播工坊zovazedador";
 const std::string kPreviewTitlePrefix = "【效果预览窗口】";
