@@ -14,9 +14,12 @@ cmake -S "$here" -B "$here/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
 cmake --build "$here/build/test" -j "$jobs"
 
 echo "== Tests =="
-# Browser tests run Chromium as root: no sandbox, and no background traffic.
+# Browser tests run Chromium as root: no sandbox, and no background traffic. They draw
+# with the software compositor: under Xvfb on a busy machine the GPU thread's command
+# buffers can fail to come up, and the page stops answering (programs started by the
+# tests inherit this too).
 export QTWEBENGINE_DISABLE_SANDBOX=1
-export QTWEBENGINE_CHROMIUM_FLAGS="--disable-background-networking --disable-component-update --no-first-run"
+export QTWEBENGINE_CHROMIUM_FLAGS="--disable-background-networking --disable-component-update --no-first-run --disable-gpu"
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/zova-runtime.XXXXXX)}
 chmod 700 "$XDG_RUNTIME_DIR"

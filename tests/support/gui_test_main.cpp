@@ -1,4 +1,6 @@
 // Entry point of the window tests: one application object for all tests of a program.
+#include "software_compositing.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 
@@ -13,6 +15,7 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();
     // Per-user files of the tests go to a test folder, not the user's own.
     QStandardPaths::setTestModeEnabled(true);
+    zova::testing::useSoftwareCompositing();
     QApplication app(argc, argv);
     const int status = RUN_ALL_TESTS();
     // Windows closed by the last test go before the browser engine, if any, does.

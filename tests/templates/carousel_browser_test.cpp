@@ -2,6 +2,7 @@
 // pausing, reduced motion, the stored shop page. Time is stepped by the test where the
 // carousel moves, so the checks see the same moments on a busy machine as on a quiet one.
 #include "carousel_fixture.h"
+#include "support/software_compositing.h"
 
 #include "generator/assembly.h"
 #include "generator/template_set.h"
@@ -316,6 +317,7 @@ int main(int argc, char** argv)
     if (::testing::GTEST_FLAG(list_tests)) {
         return RUN_ALL_TESTS();  // listing needs no display
     }
+    zova::testing::useSoftwareCompositing();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
