@@ -4,10 +4,10 @@
 #include "forum_pages.h"
 #include "generator/template_download.h"
 #include "generator/template_set.h"
-#include "http/charset.h"
 #include "http/http_request.h"
 #include "shell/update_notice.h"
 #include "templates/templates_index.h"
+#include "text/charset.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>

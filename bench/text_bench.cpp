@@ -1,6 +1,6 @@
 // multiReplace over texts of several megabytes, against a plain memmem replace of the same
 // bytes (which ignores character boundaries and letter case) as the reference.
-#include "http/charset.h"
+#include "text/charset.h"
 #include "text/text.h"
 
 #include <benchmark/benchmark.h>

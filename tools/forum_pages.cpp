@@ -1,7 +1,7 @@
 #include "forum_pages.h"
 
 #include "generator/forum_page.h"
-#include "http/charset.h"
+#include "text/charset.h"
 
 #include <algorithm>
 #include <cctype>

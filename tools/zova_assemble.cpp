@@ -2,12 +2,12 @@
 // way the generate-and-copy command does, and writes it to standard output as GBK bytes.
 // Meant for template authors, to try templates without the window.
 
-#include "editor/carousel_settings.h"
-#include "editor/settings_file.h"
 #include "generator/assembly.h"
+#include "generator/carousel_settings.h"
 #include "generator/forum_page.h"
+#include "generator/settings_file.h"
 #include "generator/template_set.h"
-#include "http/charset.h"
+#include "text/charset.h"
 #include "text/datetime.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "editor/image_group_list.h"
 
-#include "editor/carousel_settings.h"
 #include "editor/message_box.h"
+#include "generator/carousel_settings.h"
 
 #include <QFrame>
 #include <QIcon>

@@ -1,8 +1,8 @@
 // The main window of the editor.
 #pragma once
 
-#include "editor/carousel_settings.h"
-#include "editor/settings_file.h"
+#include "generator/carousel_settings.h"
+#include "generator/settings_file.h"
 
 #include <QRect>
 #include <QVector>

@@ -2,7 +2,7 @@
 
 #include "editor/main_window.h"
 #include "editor/message_box.h"
-#include "editor/settings_storage.h"
+#include "generator/settings_storage.h"
 
 #include <QCoreApplication>
 #include <QDir>

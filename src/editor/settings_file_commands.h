@@ -2,7 +2,7 @@
 // generated: the "打开设置" and "保存设置" buttons, their shortcuts and files dropped on the window.
 #pragma once
 
-#include "editor/settings_file.h"
+#include "generator/settings_file.h"
 
 #include <QString>
 

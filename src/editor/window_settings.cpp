@@ -3,7 +3,7 @@
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/picture_size_detector.h"
-#include "http/qt_text.h"
+#include "text/qt_text.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

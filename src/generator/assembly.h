@@ -1,7 +1,7 @@
 // Module assembly: settings + template set + generation time -> module text.
 #pragma once
 
-#include "editor/carousel_settings.h"
+#include "generator/carousel_settings.h"
 #include "generator/template_set.h"
 #include "text/datetime.h"
 

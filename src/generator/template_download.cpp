@@ -1,8 +1,8 @@
 #include "generator/template_download.h"
 
 #include "generator/forum_page.h"
-#include "http/charset.h"
 #include "http/http_request.h"
+#include "text/charset.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "generator/template_set.h"
 
-#include "http/charset.h"
 #include "templates/templates_index.h"
+#include "text/charset.h"
 
 #include <atomic>
 #include <utility>

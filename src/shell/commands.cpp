@@ -1,8 +1,8 @@
 #include "shell/commands.h"
 
 #include "editor/main_window.h"
-#include "generator/generate_command.h"
-#include "preview/preview_command.h"
+#include "shell/generate_command.h"
+#include "shell/preview_command.h"
 
 namespace zova {
 

@@ -1,8 +1,8 @@
 #include "shell/update_notice.h"
 
-#include "http/charset.h"
 #include "http/http_request.h"
 #include "shell/global_state.h"
+#include "text/charset.h"
 
 namespace zova {
 

@@ -1,8 +1,8 @@
 #include "shell/update_notice_ui.h"
 
 #include "editor/message_box.h"
-#include "http/qt_text.h"
 #include "shell/update_notice.h"
+#include "text/qt_text.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -4,7 +4,7 @@
 #include "editor/colour_picker.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
-#include "http/qt_text.h"
+#include "text/qt_text.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -3,8 +3,8 @@
 #include "editor/main_window.h"
 #include "editor/picture_size_detector.h"
 #include "editor/settings_file_commands.h"
-#include "editor/settings_storage.h"
-#include "http/qt_text.h"
+#include "generator/settings_storage.h"
+#include "text/qt_text.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,10 +1,10 @@
 // The real program, driven like a user: clicks and keys through xdotool, the clipboard read
 // by xclip from another process, the window closed through the window manager protocol.
-#include "editor/carousel_settings.h"
 #include "generator/assembly.h"
+#include "generator/carousel_settings.h"
 #include "generator/template_set.h"
-#include "http/charset.h"
 #include "support/x_display.h"
+#include "text/charset.h"
 #include "text/datetime.h"
 
 #include <QCoreApplication>

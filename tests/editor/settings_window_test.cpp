@@ -5,11 +5,11 @@
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/settings_file_commands.h"
-#include "editor/settings_storage.h"
-#include "generator/generate_command.h"
+#include "generator/settings_storage.h"
 #include "generator/template_set.h"
-#include "http/charset.h"
-#include "http/qt_text.h"
+#include "shell/generate_command.h"
+#include "text/charset.h"
+#include "text/qt_text.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -1,11 +1,11 @@
 // The preview window and the shop page in a real browser.
-#include "browser.h"
+#include "support/browser.h"
 
 #include "generator/assembly.h"
 #include "generator/template_set.h"
-#include "http/qt_text.h"
 #include "preview/preview_page.h"
 #include "preview/preview_window.h"
+#include "text/qt_text.h"
 
 #include <QBuffer>
 #include <QDir>

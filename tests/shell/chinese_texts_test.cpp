@@ -4,12 +4,12 @@
 #include "editor/colour_picker.h"
 #include "editor/main_window.h"
 #include "editor/message_box.h"
-#include "generator/generate_command.h"
-#include "http/charset.h"
 #include "preview/browser_sandbox.h"
+#include "shell/generate_command.h"
 #include "shell/qt_translations.h"
 #include "shell/update_notice.h"
 #include "shell/update_notice_ui.h"
+#include "text/charset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The update question on the user-interface thread: it leaves every other window usable,
 // and only OK on a web address opens anything.
-#include "http/charset.h"
 #include "shell/update_notice.h"
 #include "shell/update_notice_ui.h"
+#include "text/charset.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // UTF-8 in failure messages.
 #pragma once
 
-#include "http/charset.h"
+#include "text/charset.h"
 #include "text/text.h"
 
 #include <ostream>

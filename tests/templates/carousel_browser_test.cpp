@@ -6,8 +6,8 @@
 
 #include "generator/assembly.h"
 #include "generator/template_set.h"
-#include "http/qt_text.h"
 #include "preview/preview_page.h"
+#include "text/qt_text.h"
 
 #include <QApplication>
 #include <QTest>

@@ -2,8 +2,8 @@
 
 #include "generator/assembly.h"
 #include "generator/template_set.h"
-#include "http/charset.h"
-#include "http/qt_text.h"
+#include "text/charset.h"
+#include "text/qt_text.h"
 
 #include <QColor>
 #include <QDir>

@@ -2,7 +2,7 @@
 // templates, placed in a 990-pixel centred column like the shop page's module area.
 #pragma once
 
-#include "editor/carousel_settings.h"
+#include "generator/carousel_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "generator/assembly.h"
 #include "generator/template_set.h"
-#include "http/qt_text.h"
 #include "preview/preview_page.h"
+#include "text/qt_text.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,11 +1,11 @@
 // The bundled carousel templates as texts: they survive the forum format of the template
 // download, convert to GBK without loss, and leave no placeholder word behind.
-#include "editor/carousel_settings.h"
 #include "generator/assembly.h"
+#include "generator/carousel_settings.h"
 #include "generator/forum_page.h"
 #include "generator/template_set.h"
-#include "http/charset.h"
 #include "templates/templates_index.h"
+#include "text/charset.h"
 
 #include <gtest/gtest.h>
 

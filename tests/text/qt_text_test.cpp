@@ -1,4 +1,4 @@
-#include "http/qt_text.h"
+#include "text/qt_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "http/charset.h"
+#include "text/charset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/settings_storage.h"
+#include "generator/settings_storage.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,12 +1,12 @@
-#include "generator/generate_command.h"
+#include "shell/generate_command.h"
 
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/message_box.h"
 #include "editor/settings_file_commands.h"
 #include "generator/assembly.h"
-#include "http/qt_text.h"
 #include "text/datetime.h"
+#include "text/qt_text.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "editor/settings_file.h"
+#include "generator/settings_file.h"
 
-#include "http/charset.h"
+#include "text/charset.h"
 
 #include <nlohmann/json.hpp>
 

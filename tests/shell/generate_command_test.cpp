@@ -3,10 +3,10 @@
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "generator/assembly.h"
-#include "generator/generate_command.h"
 #include "generator/template_set.h"
-#include "http/charset.h"
-#include "http/qt_text.h"
+#include "shell/generate_command.h"
+#include "text/charset.h"
+#include "text/qt_text.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

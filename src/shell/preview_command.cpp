@@ -1,12 +1,12 @@
-#include "preview/preview_command.h"
+#include "shell/preview_command.h"
 
 #include "editor/message_box.h"
 #include "generator/assembly.h"
-#include "generator/generate_command.h"
 #include "preview/browser_sandbox.h"
 #include "preview/preview_engine.h"
 #include "preview/preview_loader.h"
 #include "preview/preview_page.h"
+#include "shell/generate_command.h"
 #include "text/datetime.h"
 
 namespace zova {

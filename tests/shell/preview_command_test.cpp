@@ -1,15 +1,15 @@
 // The preview command, driven through the main window.
-#include "browser.h"
+#include "support/browser.h"
 
 #include "editor/main_window.h"
 #include "generator/assembly.h"
-#include "generator/generate_command.h"
 #include "generator/template_set.h"
-#include "http/qt_text.h"
 #include "preview/browser_sandbox.h"
-#include "preview/preview_command.h"
 #include "preview/preview_loader.h"
 #include "preview/preview_page.h"
+#include "shell/generate_command.h"
+#include "shell/preview_command.h"
+#include "text/qt_text.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Texts to and from QString, for the window and the clipboard (GUI code only).
 #pragma once
 
-#include "http/charset.h"
+#include "text/charset.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // The generate-and-copy command and the opening it shares with the preview.
 #pragma once
 
-#include "editor/carousel_settings.h"
-#include "editor/settings_file.h"
+#include "generator/carousel_settings.h"
+#include "generator/settings_file.h"
 #include "generator/template_set.h"
 
 #include <memory>

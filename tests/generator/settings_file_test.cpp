@@ -1,7 +1,7 @@
 // The settings file format, saving by replacing, and the history folder (no Qt).
-#include "editor/settings_file.h"
-#include "editor/settings_storage.h"
-#include "http/charset.h"
+#include "generator/settings_file.h"
+#include "generator/settings_storage.h"
+#include "text/charset.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // settings or the first fault, never a mixture.
 #pragma once
 
-#include "editor/carousel_settings.h"
+#include "generator/carousel_settings.h"
 
 #include <cstddef>
 #include <optional>

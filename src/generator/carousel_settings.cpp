@@ -1,4 +1,4 @@
-#include "editor/carousel_settings.h"
+#include "generator/carousel_settings.h"
 
 namespace zova {
 
