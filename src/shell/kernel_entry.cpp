@@ -1,8 +1,10 @@
 // The program as the kernel library of the runtime archive (see program_block.h).
+#include "http/http_request.h"
 #include "launcher/program_block.h"
 #include "preview/preview_loader.h"
 #include "shell/program.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <dlfcn.h>
@@ -12,7 +14,7 @@
 
 namespace {
 
-// The launcher unpacks the preview plugin next to this library.
+// The launcher unpacks the preview plugin and the network helper next to this library.
 QString folderOfThisLibrary()
 {
     Dl_info info{};
@@ -30,7 +32,9 @@ extern "C" __attribute__((visibility("hidden"))) void zovaKernelEntry(const void
         std::fprintf(stderr, "The program block is not one this kernel library can run.\n");
         std::exit(kBadProgramBlockStatus);
     }
-    zova::setPreviewPluginFolders({folderOfThisLibrary()});
+    const QString folder = folderOfThisLibrary();
+    zova::setPreviewPluginFolders({folder});
+    zova::setHttpHelperCandidates({QFile::encodeName(folder + QStringLiteral("/zova-fetch")).toStdString()});
     const int status = zova::runProgram(program->argc, program->argv);
     if (status != 0)
         std::exit(status);
