@@ -80,9 +80,7 @@ struct Transfer {
     bool blockTooLarge = false;
 };
 
-bool cancelled(const Transfer& transfer) {
-    return transfer.cancel && transfer.cancel->load(std::memory_order_relaxed);
-}
+bool cancelled(const Transfer& transfer) { return transfer.cancel && transfer.cancel->load(std::memory_order_relaxed); }
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
@@ -114,7 +112,8 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     }
     if (!transfer->inHeaders) return size * count;  // trailers after the body
 
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
     if (transfer->block.size() + line.size() + 2 >= kHeaderBufferSize) {
         transfer->blockTooLarge = true;
     } else if (!transfer->blockTooLarge) {
@@ -326,6 +325,5 @@ std::string curlExchange(const Text& url, HttpOptions& options) {
     if (options.cookies) mergeCookies(*options.cookies, options.receivedCookies);
     return std::move(transfer.body);
 }
-
 
 }  // namespace zova

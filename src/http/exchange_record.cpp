@@ -10,14 +10,12 @@ constexpr std::string_view kRequestMark = "zova-fetch request 1";
 constexpr std::string_view kAnswerMark = "zova-fetch answer 1";
 constexpr std::size_t kLengthBytes = 8;
 
-void putLength(std::string& out, std::uint64_t length)
-{
+void putLength(std::string& out, std::uint64_t length) {
     for (std::size_t i = 0; i < kLengthBytes; ++i)
         out.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
 }
 
-std::uint64_t lengthAt(std::string_view bytes)
-{
+std::uint64_t lengthAt(std::string_view bytes) {
     std::uint64_t length = 0;
     for (std::size_t i = 0; i < kLengthBytes; ++i)
         length |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
@@ -26,15 +24,13 @@ std::uint64_t lengthAt(std::string_view bytes)
 
 class Writer {
 public:
-    Writer& field(std::string_view bytes)
-    {
+    Writer& field(std::string_view bytes) {
         putLength(fields_, bytes.size());
         fields_.append(bytes);
         return *this;
     }
     Writer& number(long long value) { return field(std::to_string(value)); }
-    std::string record() const
-    {
+    std::string record() const {
         std::string out;
         putLength(out, fields_.size());
         return out + fields_;
@@ -48,19 +44,15 @@ private:
 class Reader {
 public:
     explicit Reader(std::string_view fields) : rest_(fields) {}
-    std::optional<std::string_view> field()
-    {
-        if (rest_.size() < kLengthBytes)
-            return std::nullopt;
+    std::optional<std::string_view> field() {
+        if (rest_.size() < kLengthBytes) return std::nullopt;
         const std::uint64_t length = lengthAt(rest_);
-        if (length > rest_.size() - kLengthBytes)
-            return std::nullopt;
+        if (length > rest_.size() - kLengthBytes) return std::nullopt;
         const std::string_view bytes = rest_.substr(kLengthBytes, length);
         rest_.remove_prefix(kLengthBytes + length);
         return bytes;
     }
-    std::optional<long long> number()
-    {
+    std::optional<long long> number() {
         const auto bytes = field();
         long long value = 0;
         if (!bytes || bytes->empty() ||
@@ -75,32 +67,25 @@ private:
 };
 
 // The fields of a whole record of this kind, after its mark; nullopt otherwise.
-std::optional<Reader> openRecord(std::string_view bytes, std::string_view mark)
-{
+std::optional<Reader> openRecord(std::string_view bytes, std::string_view mark) {
     const auto size = recordSize(bytes);
-    if (!size || *size != bytes.size())
-        return std::nullopt;
+    if (!size || *size != bytes.size()) return std::nullopt;
     Reader reader(bytes.substr(kLengthBytes));
     const auto first = reader.field();
-    if (!first || *first != mark)
-        return std::nullopt;
+    if (!first || *first != mark) return std::nullopt;
     return reader;
 }
 
 }  // namespace
 
-std::optional<std::uint64_t> recordSize(std::string_view bytes)
-{
-    if (bytes.size() < kLengthBytes)
-        return std::nullopt;
+std::optional<std::uint64_t> recordSize(std::string_view bytes) {
+    if (bytes.size() < kLengthBytes) return std::nullopt;
     const std::uint64_t fields = lengthAt(bytes);
-    if (fields > UINT64_MAX - kLengthBytes)
-        return std::nullopt;
+    if (fields > UINT64_MAX - kLengthBytes) return std::nullopt;
     return fields + kLengthBytes;
 }
 
-std::string encodeRequest(const Text& url, const HttpOptions& options)
-{
+std::string encodeRequest(const Text& url, const HttpOptions& options) {
     Writer writer;
     writer.field(kRequestMark)
         .field(url.view())
@@ -122,11 +107,9 @@ std::string encodeRequest(const Text& url, const HttpOptions& options)
     return writer.record();
 }
 
-std::optional<ExchangeRequest> decodeRequest(std::string_view bytes)
-{
+std::optional<ExchangeRequest> decodeRequest(std::string_view bytes) {
     auto reader = openRecord(bytes, kRequestMark);
-    if (!reader)
-        return std::nullopt;
+    if (!reader) return std::nullopt;
     ExchangeRequest request;
     HttpOptions& options = request.options;
     const auto url = reader->field();
@@ -146,14 +129,13 @@ std::optional<ExchangeRequest> decodeRequest(std::string_view bytes)
     const auto cancelled = reader->number();
     const auto maximumBody = reader->number();
     if (!url || !method || !postText || !hasCookies || !cookies || !extraHeaders || !noRedirect || !postBytes ||
-        !proxy || !receivedCookies || !responseHeaders || !connectTimeout || !stallTimeout || !caFile ||
-        !cancelled || !maximumBody || *maximumBody < 0 || !reader->atEnd())
+        !proxy || !receivedCookies || !responseHeaders || !connectTimeout || !stallTimeout || !caFile || !cancelled ||
+        !maximumBody || *maximumBody < 0 || !reader->atEnd())
         return std::nullopt;
     request.url = Text(*url);
     options.method = static_cast<int>(*method);
     options.postText = Text(*postText);
-    if (*hasCookies != 0)
-        options.cookies = Text(*cookies);
+    if (*hasCookies != 0) options.cookies = Text(*cookies);
     options.extraHeaders = Text(*extraHeaders);
     options.noRedirect = *noRedirect != 0;
     options.postBytes = std::string(*postBytes);
@@ -168,8 +150,7 @@ std::optional<ExchangeRequest> decodeRequest(std::string_view bytes)
     return request;
 }
 
-std::string encodeAnswer(const std::string& body, const HttpOptions& options)
-{
+std::string encodeAnswer(const std::string& body, const HttpOptions& options) {
     Writer writer;
     writer.field(kAnswerMark)
         .field(body)
@@ -182,11 +163,9 @@ std::string encodeAnswer(const std::string& body, const HttpOptions& options)
     return writer.record();
 }
 
-std::optional<ExchangeAnswer> decodeAnswer(std::string_view bytes)
-{
+std::optional<ExchangeAnswer> decodeAnswer(std::string_view bytes) {
     auto reader = openRecord(bytes, kAnswerMark);
-    if (!reader)
-        return std::nullopt;
+    if (!reader) return std::nullopt;
     const auto body = reader->field();
     const auto hasCookies = reader->number();
     const auto cookies = reader->field();
@@ -199,8 +178,7 @@ std::optional<ExchangeAnswer> decodeAnswer(std::string_view bytes)
         return std::nullopt;
     ExchangeAnswer answer;
     answer.body = std::string(*body);
-    if (*hasCookies != 0)
-        answer.cookies = Text(*cookies);
+    if (*hasCookies != 0) answer.cookies = Text(*cookies);
     answer.receivedCookies = Text(*receivedCookies);
     answer.responseHeaders = Text(*responseHeaders);
     answer.status = static_cast<int>(*status);
@@ -208,8 +186,7 @@ std::optional<ExchangeAnswer> decodeAnswer(std::string_view bytes)
     return answer;
 }
 
-void applyAnswer(ExchangeAnswer&& answer, HttpOptions& options)
-{
+void applyAnswer(ExchangeAnswer&& answer, HttpOptions& options) {
     options.cookies = std::move(answer.cookies);
     options.receivedCookies = std::move(answer.receivedCookies);
     options.responseHeaders = std::move(answer.responseHeaders);

@@ -75,12 +75,12 @@ int main() {
     cancel = request->cancelled || cancelledAlready;
     request->options.cancel = &cancel;
     // Whatever comes next on the input, a byte or its end, cancels the transfer.
-    if (!cancelledAlready) std::thread([] {
-        char byte;
-        while (read(STDIN_FILENO, &byte, 1) < 0 && errno == EINTR) {
-        }
-        cancel = true;
-    }).detach();
+    if (!cancelledAlready)
+        std::thread([] {
+            char byte;
+            while (read(STDIN_FILENO, &byte, 1) < 0 && errno == EINTR) {}
+            cancel = true;
+        }).detach();
 
     const std::string body = zova::curlExchange(request->url, request->options);
     if (!writeAll(zova::encodeAnswer(body, request->options))) return kNoAnswerStatus;

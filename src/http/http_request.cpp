@@ -44,7 +44,8 @@ std::string helperProgram() {
 std::string candidateList() {
     std::lock_guard lock(helperMutex);
     std::string list;
-    for (const std::string& candidate : helperCandidates) list += (list.empty() ? "" : ", ") + candidate;
+    for (const std::string& candidate : helperCandidates)
+        list += (list.empty() ? "" : ", ") + candidate;
     return list.empty() ? "none" : list;
 }
 
@@ -142,8 +143,7 @@ public:
 
 private:
     void reap() {
-        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
         pid_ = -1;
     }
 

@@ -47,13 +47,13 @@
 namespace zova {
 
 struct HttpOptions {
-    int method = 0;                      // 0 GET, 1 POST, 2 HEAD; anything else is GET
-    Text postText;                       // body as text, used when postBytes is empty
-    std::optional<Text> cookies;         // in and out: supplied cookies bypass the cookie engine
-    Text extraHeaders;                   // extra header lines separated by CR LF
+    int method = 0;               // 0 GET, 1 POST, 2 HEAD; anything else is GET
+    Text postText;                // body as text, used when postBytes is empty
+    std::optional<Text> cookies;  // in and out: supplied cookies bypass the cookie engine
+    Text extraHeaders;            // extra header lines separated by CR LF
     bool noRedirect = false;
-    std::string postBytes;               // body as bytes, takes precedence over postText
-    Text proxy;                          // host:port, empty for a direct connection
+    std::string postBytes;  // body as bytes, takes precedence over postText
+    Text proxy;             // host:port, empty for a direct connection
 
     // Outputs.
     Text receivedCookies;

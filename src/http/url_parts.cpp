@@ -6,9 +6,7 @@ namespace zova {
 
 namespace {
 
-bool startsWith(const Text& text, const Text& prefix) {
-    return leftPart(text, prefix.length()) == prefix;
-}
+bool startsWith(const Text& text, const Text& prefix) { return leftPart(text, prefix.length()) == prefix; }
 
 }  // namespace
 

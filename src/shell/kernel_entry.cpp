@@ -18,8 +18,7 @@ namespace {
 QString folderOfThisLibrary()
 {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&folderOfThisLibrary), &info) == 0 || info.dli_fname == nullptr)
-        return {};
+    if (dladdr(reinterpret_cast<void*>(&folderOfThisLibrary), &info) == 0 || info.dli_fname == nullptr) return {};
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
 }
 
@@ -27,8 +26,7 @@ extern "C" __attribute__((visibility("hidden"))) void zovaKernelEntry(const void
 {
     using namespace zova::launcher;
     const auto* program = static_cast<const ProgramBlock*>(block);
-    if (!program || program->header.magic != kProgramBlockMagic ||
-        program->header.version != kProgramBlockVersion) {
+    if (!program || program->header.magic != kProgramBlockMagic || program->header.version != kProgramBlockVersion) {
         std::fprintf(stderr, "The program block is not one this kernel library can run.\n");
         std::exit(kBadProgramBlockStatus);
     }
@@ -36,15 +34,13 @@ extern "C" __attribute__((visibility("hidden"))) void zovaKernelEntry(const void
     zova::setPreviewPluginFolders({folder});
     zova::setHttpHelperCandidates({QFile::encodeName(folder + QStringLiteral("/zova-fetch")).toStdString()});
     const int status = zova::runProgram(program->argc, program->argv);
-    if (status != 0)
-        std::exit(status);
+    if (status != 0) std::exit(status);
 }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) std::uintptr_t GetNewSock(int request)
 {
-    if (request != zova::launcher::kInterfaceRequest)
-        return 0;
+    if (request != zova::launcher::kInterfaceRequest) return 0;
     return reinterpret_cast<std::uintptr_t>(&zovaKernelEntry);
 }

@@ -9,7 +9,7 @@ int main(int argc, char** argv)
 {
     const QString ownFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     zova::setPreviewPluginFolders({ownFolder, QStringLiteral(ZOVA_PREVIEW_PLUGIN_DIR)});
-    zova::setHttpHelperCandidates({QFile::encodeName(ownFolder + QStringLiteral("/zova-fetch")).toStdString(),
-                                   ZOVA_FETCH_HELPER_BUILT});
+    zova::setHttpHelperCandidates(
+        {QFile::encodeName(ownFolder + QStringLiteral("/zova-fetch")).toStdString(), ZOVA_FETCH_HELPER_BUILT});
     return zova::runProgram(argc, argv);
 }
