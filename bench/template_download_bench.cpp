@@ -43,7 +43,6 @@ BENCHMARK(BM_TemplateSetFromDownloadedPage);
 
 void BM_FetchTemplateSetFromLocalServer(benchmark::State& state)
 {
-    zova::httpGlobalInit();
     const std::string page = renderedBundledPage();
     httplib::Server server;
     server.Get("/forum.php", [&page](const httplib::Request&, httplib::Response& response) {

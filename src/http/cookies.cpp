@@ -17,8 +17,7 @@ std::vector<Text> cookieItems(const Text& text) {
 }
 
 bool isDeleted(const Text& item) {
-    return item.length() >= kDeletedMarker.length() &&
-           rightPart(item, kDeletedMarker.length()) == kDeletedMarker;
+    return item.length() >= kDeletedMarker.length() && rightPart(item, kDeletedMarker.length()) == kDeletedMarker;
 }
 
 }  // namespace

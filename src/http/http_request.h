@@ -1,4 +1,9 @@
-// One synchronous HTTP exchange per call, on libcurl. No state is shared between calls.
+// One synchronous HTTP exchange per call. No state is shared between calls.
+//
+// Each call runs in a short-lived helper process of ours, zova-fetch, which does the
+// exchange on libcurl: libcurl and the TLS, Kerberos and LDAP libraries it links are
+// loaded only while a request runs, never into the program's own process, which keeps
+// the program's start and resident memory close to a plain window's.
 //
 // What the server receives: the request line (HTTP/1.1), Host, User-Agent (the default
 // agent, or the caller's own User-Agent line where it stands in extraHeaders), the header
@@ -37,17 +42,18 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zova {
 
 struct HttpOptions {
-    int method = 0;                      // 0 GET, 1 POST, 2 HEAD; anything else is GET
-    Text postText;                       // body as text, used when postBytes is empty
-    std::optional<Text> cookies;         // in and out: supplied cookies bypass the cookie engine
-    Text extraHeaders;                   // extra header lines separated by CR LF
+    int method = 0;               // 0 GET, 1 POST, 2 HEAD; anything else is GET
+    Text postText;                // body as text, used when postBytes is empty
+    std::optional<Text> cookies;  // in and out: supplied cookies bypass the cookie engine
+    Text extraHeaders;            // extra header lines separated by CR LF
     bool noRedirect = false;
-    std::string postBytes;               // body as bytes, takes precedence over postText
-    Text proxy;                          // host:port, empty for a direct connection
+    std::string postBytes;  // body as bytes, takes precedence over postText
+    Text proxy;             // host:port, empty for a direct connection
 
     // Outputs.
     Text receivedCookies;
@@ -73,8 +79,10 @@ struct HttpOptions {
 // Longest wait between two looks at HttpOptions::cancel.
 constexpr int kCancelCheckMilliseconds = 50;
 
-// Must be called once at start, before any thread is started.
-void httpGlobalInit();
+// Where the helper program may be, first one first; the first that can be run is used.
+// The program's entry sets them (the folder the program was unpacked to or started
+// from); without that, the helper built beside this library is used.
+void setHttpHelperCandidates(std::vector<std::string> programs);
 
 // The response body exactly as received; empty when the exchange failed before reading.
 std::string HttpRequest(const Text& url, HttpOptions& options);

@@ -1,8 +1,10 @@
 // The program as the kernel library of the runtime archive (see program_block.h).
+#include "http/http_request.h"
 #include "launcher/program_block.h"
 #include "preview/preview_loader.h"
 #include "shell/program.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <dlfcn.h>
@@ -12,12 +14,11 @@
 
 namespace {
 
-// The launcher unpacks the preview plugin next to this library.
+// The launcher unpacks the preview plugin and the network helper next to this library.
 QString folderOfThisLibrary()
 {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&folderOfThisLibrary), &info) == 0 || info.dli_fname == nullptr)
-        return {};
+    if (dladdr(reinterpret_cast<void*>(&folderOfThisLibrary), &info) == 0 || info.dli_fname == nullptr) return {};
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
 }
 
@@ -25,22 +26,21 @@ extern "C" __attribute__((visibility("hidden"))) void zovaKernelEntry(const void
 {
     using namespace zova::launcher;
     const auto* program = static_cast<const ProgramBlock*>(block);
-    if (!program || program->header.magic != kProgramBlockMagic ||
-        program->header.version != kProgramBlockVersion) {
+    if (!program || program->header.magic != kProgramBlockMagic || program->header.version != kProgramBlockVersion) {
         std::fprintf(stderr, "The program block is not one this kernel library can run.\n");
         std::exit(kBadProgramBlockStatus);
     }
-    zova::setPreviewPluginFolders({folderOfThisLibrary()});
+    const QString folder = folderOfThisLibrary();
+    zova::setPreviewPluginFolders({folder});
+    zova::setHttpHelperCandidates({QFile::encodeName(folder + QStringLiteral("/zova-fetch")).toStdString()});
     const int status = zova::runProgram(program->argc, program->argv);
-    if (status != 0)
-        std::exit(status);
+    if (status != 0) std::exit(status);
 }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) std::uintptr_t GetNewSock(int request)
 {
-    if (request != zova::launcher::kInterfaceRequest)
-        return 0;
+    if (request != zova::launcher::kInterfaceRequest) return 0;
     return reinterpret_cast<std::uintptr_t>(&zovaKernelEntry);
 }

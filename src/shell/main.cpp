@@ -1,11 +1,15 @@
+#include "http/http_request.h"
 #include "preview/preview_loader.h"
 #include "shell/program.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 int main(int argc, char** argv)
 {
-    zova::setPreviewPluginFolders(
-        {QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath(), QStringLiteral(ZOVA_PREVIEW_PLUGIN_DIR)});
+    const QString ownFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    zova::setPreviewPluginFolders({ownFolder, QStringLiteral(ZOVA_PREVIEW_PLUGIN_DIR)});
+    zova::setHttpHelperCandidates(
+        {QFile::encodeName(ownFolder + QStringLiteral("/zova-fetch")).toStdString(), ZOVA_FETCH_HELPER_BUILT});
     return zova::runProgram(argc, argv);
 }

@@ -48,7 +48,6 @@ void startWorkers(Workers& workers, const Text& serverBase)
 
 int runProgram(int argc, char** argv)
 {
-    httpGlobalInit();
     initGlobalState();
 
     // The command line is not read: Qt sees the program's name alone.

@@ -4,10 +4,12 @@
 #include "real_program.h"
 
 #include <dirent.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <set>
 
 namespace zova {
@@ -147,6 +149,58 @@ TEST_P(RealProgram, ClosingEndsItWhileTheServerNeverAnswers)
 
         (x_.*way)(window->id);
         EXPECT_TRUE(exitedWithZero(program->waitFor(20s))) << log();
+    }
+}
+
+// The children of `pid` whose command name is `name`.
+std::set<pid_t> childrenNamed(pid_t pid, const std::string& name)
+{
+    std::set<pid_t> found;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream children(task.path() / "children");
+        pid_t child;
+        while (children >> child) {
+            std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+            std::string command;
+            std::getline(comm, command);
+            if (command == name) found.insert(child);
+        }
+    }
+    return found;
+}
+
+// The requests run in helper processes: the program's own process never maps libcurl, the
+// TLS libraries or Qt Network, each waiting request is a zova-fetch child, and closing the
+// window leaves none of them behind.
+TEST_P(RealProgram, RequestsRunInHelpersThatEndWithTheProgram)
+{
+    PageServer server(port_, /*silent=*/true);
+    auto program = start(program_);
+    const auto window = waitForWindow(program->pid(), kMainTitle);
+    ASSERT_TRUE(window) << log();
+    ASSERT_TRUE(server.waitForRequests(2, 30s));
+
+    const std::set<pid_t> helpers = childrenNamed(program->pid(), "zova-fetch");
+    EXPECT_EQ(helpers.size(), 2u);
+    std::ifstream maps("/proc/" + std::to_string(program->pid()) + "/maps");
+    std::string line;
+    bool sawQtWidgets = false;
+    while (std::getline(maps, line)) {
+        sawQtWidgets = sawQtWidgets || line.find("libQt6Widgets") != std::string::npos;
+        for (const char* library : {"libcurl", "libssl", "libcrypto", "libgnutls", "libQt6Network"})
+            EXPECT_EQ(line.find(library), std::string::npos) << line;
+    }
+    EXPECT_TRUE(sawQtWidgets) << "the maps of the program's own process were not read";
+
+    x_.requestClose(window->id);
+    EXPECT_TRUE(exitedWithZero(program->waitFor(20s))) << log();
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (const pid_t helper : helpers) {
+        while (::kill(helper, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_NE(::kill(helper, 0), 0) << "zova-fetch " << helper << " outlived the program";
     }
 }
 

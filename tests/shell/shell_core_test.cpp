@@ -27,12 +27,6 @@ namespace {
 
 using shelltest::gbk;
 
-class HttpEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { httpGlobalInit(); }
-};
-const auto* const httpEnvironment = ::testing::AddGlobalTestEnvironment(new HttpEnvironment);
-
 std::string versionPage(const std::string& title, const std::string& post)
 {
     return "<html><head><title>" + title + "</title></head><body><a href=\"http://forum.example/home\">首页</a>" +
