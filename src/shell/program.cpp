@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include "editor/main_window.h"
+#include "editor/ui_fonts.h"
 #include "generator/template_download.h"
 #include "generator/template_set.h"
 #include "http/http_request.h"
@@ -57,6 +58,9 @@ int runProgram(int argc, char** argv)
     static int qtArgc = qtArgv[0] ? 1 : 0;
     auto app = std::make_unique<QApplication>(qtArgc, qtArgv);
     installQtChineseTranslations();
+    // Message boxes, tooltips and dialogs draw from the built-in fonts too.
+    registerUiFonts();
+    QApplication::setFont(uiFont());
 
     // Another copy of this program runs: bring it to the front and leave it the work.
     // A copy that ends while this one tries to reach it (it was just being closed) leaves
