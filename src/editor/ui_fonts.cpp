@@ -8,7 +8,7 @@ namespace zova {
 
 namespace {
 
-// Quiet unless asked for (QT_LOGGING_RULES="zova.fonts.info=true").
+// Quiet unless asked for (QT_LOGGING_RULES="zova.fonts=true").
 Q_LOGGING_CATEGORY(lcFonts, "zova.fonts", QtCriticalMsg)
 
 struct BuiltInFont {

@@ -19,7 +19,8 @@ inline constexpr char kUiMonoFallback[] = "Noto Sans Mono CJK SC";
 inline constexpr int kUiPixelSize = 12;
 
 // Registers the built-in fonts with the application's font database, unless they are
-// registered already; needs the application object. Returns the families now available.
+// registered already; needs the application object and its thread. Returns the families
+// now available.
 // Empty when the build left the fonts out or they could not be registered (told to the
 // logging category zova.fonts): the installed families then show the same texts.
 QStringList registerUiFonts();
