@@ -1,5 +1,6 @@
 #include "editor/ui_fonts.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QLoggingCategory>
 #include <QResource>
@@ -59,6 +60,12 @@ QStringList registerUiFonts()
         available.append(QLatin1String(font.family));
     }
     return available;
+}
+
+void applyUiFonts()
+{
+    registerUiFonts();
+    QApplication::setFont(uiFont());
 }
 
 QFont uiFont()

@@ -25,6 +25,10 @@ inline constexpr int kUiPixelSize = 12;
 // logging category zova.fonts): the installed families then show the same texts.
 QStringList registerUiFonts();
 
+// Registers the built-in fonts and makes uiFont() the application's font, so that message
+// boxes, tooltips and dialogs draw from them too.
+void applyUiFonts();
+
 // The window's font, also the application's: the sans families at kUiPixelSize.
 QFont uiFont();
 // Letters and digits of one width at this pixel size.

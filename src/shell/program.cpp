@@ -58,9 +58,7 @@ int runProgram(int argc, char** argv)
     static int qtArgc = qtArgv[0] ? 1 : 0;
     auto app = std::make_unique<QApplication>(qtArgc, qtArgv);
     installQtChineseTranslations();
-    // Message boxes, tooltips and dialogs draw from the built-in fonts too.
-    registerUiFonts();
-    QApplication::setFont(uiFont());
+    applyUiFonts();
 
     // Another copy of this program runs: bring it to the front and leave it the work.
     // A copy that ends while this one tries to reach it (it was just being closed) leaves
