@@ -96,7 +96,8 @@ qt_add_resources(zova_editor zova_ui_fonts
   BASE ${font_dir}
   FILES ${sans} ${mono}
   OPTIONS -no-compress)
-set_property(TARGET zova_editor PROPERTY ZOVA_UI_FONTS_BUILT ON)
+# For the tests: which fonts were built (none: the property stays unset).
+set_property(TARGET zova_editor PROPERTY ZOVA_UI_FONT_FILES ${sans} ${mono})
 
 include(GNUInstallDirs)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/ui_fonts_license.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})

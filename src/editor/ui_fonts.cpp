@@ -47,7 +47,7 @@ QStringList registerUiFonts()
             : resource.uncompressedData();
         const int id = QFontDatabase::addApplicationFontFromData(data);
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        // A font that answered to another name too would stand in for an installed family.
+        // Exactly the one family expected, or it is not the font the window was made for.
         if (id < 0 || families != QStringList{QLatin1String(font.family)}) {
             qCWarning(lcFonts) << "could not register" << font.resource << "(families:" << families
                                << ") - the installed fonts are used";

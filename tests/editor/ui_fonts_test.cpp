@@ -61,8 +61,8 @@ protected:
     }
 };
 
-// Registered once, under their own names only: a font that also answered to its
-// installed family's name would take that family's place in the whole program.
+// Registered once, under their own names, beside the installed families: those still
+// name the full faces.
 TEST_F(UiFontsTest, RegisterOnceUnderNamesOfTheirOwn)
 {
     const QStringList families = QFontDatabase::families();
@@ -70,12 +70,16 @@ TEST_F(UiFontsTest, RegisterOnceUnderNamesOfTheirOwn)
     EXPECT_EQ(families.count(QLatin1String(kUiMonoFamily)), 1);
     EXPECT_EQ(registerUiFonts(), (QStringList{QLatin1String(kUiSansFamily), QLatin1String(kUiMonoFamily)}));
     EXPECT_EQ(QFontDatabase::families().size(), families.size());
-    // The installed faces still draw under their own names.
+    // The installed families are still the full faces: alone, without merging in other
+    // fonts, they have the characters the built-in ones lack.
     for (const char* installed : {kUiSansFallback, kUiMonoFallback}) {
         QFont font;
         font.setFamilies({QString::fromLatin1(installed)});
         font.setPixelSize(kUiPixelSize);
-        EXPECT_EQ(draw(QStringLiteral("模块宽度"), font).families, installed);
+        font.setStyleStrategy(QFont::NoFontMerging);
+        const Drawn drawn = draw(QStringLiteral("模块宽度鑫"), font);
+        EXPECT_EQ(drawn.families, installed);
+        EXPECT_FALSE(drawn.missingGlyph) << installed;
     }
 }
 
