@@ -13,7 +13,7 @@ packages=(
   xvfb xauth xclip xdotool x11-utils imagemagick fonts-noto-cjk
   clang libclang-rt-14-dev
   appstream desktop-file-utils
-  python3
+  python3 python3-fonttools
 )
 
 missing=()

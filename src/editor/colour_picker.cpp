@@ -1,6 +1,7 @@
 #include "editor/colour_picker.h"
 
 #include "editor/colour_text.h"
+#include "editor/ui_fonts.h"
 
 #include <QColorDialog>
 #include <QLineEdit>
@@ -12,8 +13,7 @@ void fitColourTextBox(QLineEdit& box)
     // Letters and digits of one width, so that a typed "#WWWWWW" takes no more room than
     // "#000000", slightly narrowed so that a blank typed after the colour text still
     // leaves the "#" in view. The box keeps its own text margins.
-    QFont font(QStringLiteral("Noto Sans Mono CJK SC"));
-    font.setPixelSize(11);
+    QFont font = uiMonoFont(11);
     font.setStretch(82);
     box.setFont(font);
 }

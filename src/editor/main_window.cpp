@@ -5,6 +5,7 @@
 #include "editor/image_group_list.h"
 #include "editor/picture_size_detector.h"
 #include "editor/settings_file_commands.h"
+#include "editor/ui_fonts.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -72,8 +73,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(12);
+    registerUiFonts();
+    const QFont font = uiFont();
     setFont(font);
 
     auto* integersOnly = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
@@ -137,7 +138,10 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     tabs_->addTab(thumbs, QStringLiteral("缩略图样式"));
     tabs_->setCurrentIndex(0);
 
-    auto onPage = [this](QWidget* control, QRect design) {
+    // Under the tab control's style sheet the pages pass no font on: each control takes the
+    // window's own.
+    auto onPage = [this, &font](QWidget* control, QRect design) {
+        control->setFont(font);
         control->setGeometry(design);
         pagePlacements_.append({control, design});
     };

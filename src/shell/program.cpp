@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include "editor/main_window.h"
+#include "editor/ui_fonts.h"
 #include "generator/template_download.h"
 #include "generator/template_set.h"
 #include "http/http_request.h"
@@ -56,6 +57,7 @@ int runProgram(int argc, char** argv)
     static int qtArgc = qtArgv[0] ? 1 : 0;
     auto app = std::make_unique<QApplication>(qtArgc, qtArgv);
     installQtChineseTranslations();
+    applyUiFonts();
 
     // Another copy of this program runs: bring it to the front and leave it the work.
     // A copy that ends while this one tries to reach it (it was just being closed) leaves

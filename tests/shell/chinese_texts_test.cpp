@@ -4,6 +4,7 @@
 #include "editor/colour_picker.h"
 #include "editor/main_window.h"
 #include "editor/message_box.h"
+#include "editor/ui_fonts.h"
 #include "preview/browser_sandbox.h"
 #include "shell/generate_command.h"
 #include "shell/qt_translations.h"
@@ -303,5 +304,7 @@ int main(int argc, char** argv)
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
     QApplication app(argc, argv);
+    // The boxes and dialogs in the fonts the program gives them.
+    zova::applyUiFonts();
     return RUN_ALL_TESTS();
 }
