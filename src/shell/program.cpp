@@ -18,6 +18,7 @@
 #include "shell/workers.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <memory>
 
@@ -27,6 +28,9 @@ namespace {
 // How long a later copy keeps trying to reach the earlier copy, which may still be
 // starting up, before it gives up raising it.
 constexpr int kActivationWaitMs = 10000;
+
+// How long after the main window first shows the background jobs start.
+constexpr int kWorkersDelayMs = 250;
 
 // The two background jobs, started once the main window has been created. Neither
 // touches a widget; what they could not do is only told to the diagnostics category.
@@ -79,8 +83,14 @@ int runProgram(int argc, char** argv)
     auto* window = new MainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
     connectCommands(*window);
-    QObject::connect(window, &MainWindow::created, window,
-                     [&workers] { startWorkers(workers, programState().serverBase); }, Qt::SingleShotConnection);
+    // The workers start a moment after the window is on screen: their helper processes
+    // would otherwise compete with the window's first paint for the processor.
+    QObject::connect(
+        window, &MainWindow::created, window,
+        [window, &workers] {
+            QTimer::singleShot(kWorkersDelayMs, window, [&workers] { startWorkers(workers, programState().serverBase); });
+        },
+        Qt::SingleShotConnection);
     listenForActivation(instanceKey(processPlatform().ownProcess().executableName), window);
     window->show();
     armEnding(*app, *window, workers);

@@ -3,12 +3,13 @@
 #include "text/ascii.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
+#include <charconv>
+#include <string_view>
 
 namespace zova {
 namespace {
@@ -33,21 +34,29 @@ std::string executableNameOf(const std::string& procDir)
 // name (field 2) is in parentheses and may itself hold blanks and parentheses.
 std::uint64_t startTicksOf(const std::string& procDir)
 {
-    std::ifstream in(procDir + "/stat");
-    std::string line;
-    if (!std::getline(in, line)) return 0;
+    // Read with plain calls: the scan reads this file for every process of the user.
+    const int fd = ::open((procDir + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buffer[1024];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    const std::string_view line(buffer, static_cast<size_t>(n));
     const auto close = line.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream rest(line.substr(close + 1));
-    std::string field;
+    if (close == std::string_view::npos) return 0;
+    // Fields 3 to 22 follow the command name, each after one blank.
+    std::size_t at = close + 1;
+    std::string_view field;
     for (int i = 3; i <= 22; ++i) {
-        if (!(rest >> field)) return 0;
+        const auto start = line.find_first_not_of(' ', at);
+        if (start == std::string_view::npos) return 0;
+        const auto end = line.find_first_of(" \n", start);
+        field = line.substr(start, (end == std::string_view::npos ? line.size() : end) - start);
+        at = start + field.size();
     }
-    try {
-        return std::stoull(field);
-    } catch (...) {
-        return 0;
-    }
+    std::uint64_t ticks = 0;
+    const auto [ptr, error] = std::from_chars(field.data(), field.data() + field.size(), ticks);
+    return error == std::errc() && ptr == field.data() + field.size() ? ticks : 0;
 }
 
 class ProcPlatform : public ProcessPlatform {
