@@ -37,18 +37,6 @@ using zova::testing::XDisplay;
 const std::string kMainTitle = "轮播工坊zovazedador";
 const std::string kPreviewTitlePrefix = "【效果预览窗口】";
 
-std::string run(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return output;
-}
-
 void xdotool(const std::string& arguments) { ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments; }
 
 // The processes below `root`, at any depth.
@@ -244,7 +232,7 @@ TEST_P(ProgramPreview, BrowserFailuresAreToldAndTheMainWindowKeepsItsSettings)
         xdotool("mousemove --window " + id + " 562 446 click 1");  // 按钮1, "生成并复制代码"
         std::string clipboard;
         EXPECT_TRUE(shelltest::waitUntil([&] {
-            clipboard = run("xclip -o -selection clipboard 2>/dev/null");
+            clipboard = shelltest::commandOutput("xclip -o -selection clipboard 2>/dev/null");
             return clipboard.find("1777") != std::string::npos;
         }, 20s)) << clipboard.substr(0, 300);
         for (const auto& w : windowsOf(program->pid(), [&](const std::string& t) { return t == name; })) x_.requestClose(w.id);

@@ -68,16 +68,8 @@ TEST_P(RealProgram, NewerVersionShowsTheQuestionBesideTheMainWindow)
     const auto window = waitForWindow(program->pid(), kMainTitle);
     ASSERT_TRUE(window) << log();
 
-    std::optional<XDisplay::WindowInfo> question;
-    ASSERT_TRUE(shelltest::waitUntil(
-        [&] {
-            for (const auto& w : x_.viewableWindowsOf(program->pid())) {
-                if (w.id != window->id) question = w;
-            }
-            return question.has_value();
-        },
-        30s))
-        << log();
+    const auto question = waitForOtherWindow(program->pid(), window->id);
+    ASSERT_TRUE(question) << log();
     // The question has no title of its own: the platform's default, the program's name.
     EXPECT_EQ(question->title, name_);
 
@@ -109,16 +101,8 @@ TEST_P(RealProgram, OkOnTheQuestionOpensALinkWithBlanks)
                           "QT_LOGGING_RULES=zova.translations.info=true"});
     const auto window = waitForWindow(program->pid(), kMainTitle);
     ASSERT_TRUE(window) << log();
-    std::optional<XDisplay::WindowInfo> question;
-    ASSERT_TRUE(shelltest::waitUntil(
-        [&] {
-            for (const auto& w : x_.viewableWindowsOf(program->pid())) {
-                if (w.id != window->id) question = w;
-            }
-            return question.has_value();
-        },
-        30s))
-        << log();
+    const auto question = waitForOtherWindow(program->pid(), window->id);
+    ASSERT_TRUE(question) << log();
     // OK is the default button.
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(question->id) + " key Return").c_str()), 0);
     ASSERT_TRUE(shelltest::waitUntil([&] { return std::filesystem::exists(opened); }, 30s)) << log();
@@ -242,19 +226,6 @@ TEST_P(RealProgram, SecondCopyRaisesTheFirstAndEnds)
     EXPECT_TRUE(first->running());
     x_.requestClose(window->id);
     EXPECT_TRUE(exitedWithZero(first->waitFor(20s))) << log();
-}
-
-// Runs a command line and returns what it printed.
-std::string commandOutput(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return output;
 }
 
 // A left click at a point of a window, given in the window's own coordinates.

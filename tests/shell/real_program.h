@@ -92,6 +92,22 @@ protected:
         return found;
     }
 
+    // A viewable window of the process other than `known` (the question beside the main
+    // window), once one shows.
+    std::optional<XDisplay::WindowInfo> waitForOtherWindow(pid_t pid, unsigned long known)
+    {
+        std::optional<XDisplay::WindowInfo> other;
+        waitUntil(
+            [&] {
+                for (const auto& w : x_.viewableWindowsOf(pid)) {
+                    if (w.id != known) other = w;
+                }
+                return other.has_value();
+            },
+            30s);
+        return other;
+    }
+
     std::string log() { return readFile(dir_.path() / "program.log"); }
 
     XDisplay x_;

@@ -98,6 +98,9 @@ private:
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
+// Runs a command line and returns what it printed.
+std::string commandOutput(const std::string& command);
+
 // Polls `condition` every 50 ms until it holds (true) or `timeout` passed (false).
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
