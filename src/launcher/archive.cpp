@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,16 +99,33 @@ Status checkArchiveMagic(const std::uint8_t* archive, std::size_t length)
     return Status::Ok;
 }
 
+void unscrambleAt(std::uint8_t* bytes, std::size_t n, std::size_t at, const std::uint8_t key[4])
+{
+    // Byte k of the region (k = at - 12 + i) takes key byte (k + 1) mod 4: a pattern that
+    // repeats every four bytes, applied eight bytes at a time.
+    const std::size_t first = at - kArchiveHeaderSize + 1;
+    std::uint8_t pattern[8];
+    for (std::size_t j = 0; j < 8; ++j)
+        pattern[j] = key[(first + j) & 3];
+    std::uint64_t word = 0;
+    std::memcpy(&word, pattern, 8);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, bytes + i, 8);
+        chunk ^= word;
+        std::memcpy(bytes + i, &chunk, 8);
+    }
+    for (; i < n; ++i)
+        bytes[i] ^= pattern[i & 7];
+}
+
 void unscramble(std::uint8_t* archive, std::size_t length)
 {
     if (length <= kArchiveHeaderSize)
         return;
-    const std::uint8_t* key = archive + 8;
-    std::uint8_t k[4] = {key[0], key[1], key[2], key[3]};
-    std::uint8_t* region = archive + kArchiveHeaderSize;
-    const std::size_t n = length - kArchiveHeaderSize;
-    for (std::size_t i = 0; i < n; ++i)
-        region[i] ^= k[(i + 1) & 3];
+    const std::uint8_t key[4] = {archive[8], archive[9], archive[10], archive[11]};
+    unscrambleAt(archive + kArchiveHeaderSize, length - kArchiveHeaderSize, kArchiveHeaderSize, key);
 }
 
 bool isPlainName(const std::string& name)
@@ -137,29 +155,61 @@ Status folderName(const std::uint8_t* archive, std::size_t length, std::string& 
     return isPlainName(name) ? Status::Ok : Status::InvalidData;
 }
 
-Status inflatePayload(const std::uint8_t* archive, std::size_t length, std::size_t storedNameLength,
-                      Buffer& payload, std::size_t maxUnpacked)
+Status inflatePayload(const ArchiveReader& read, std::size_t length, const std::uint8_t key[4],
+                      std::size_t storedNameLength, Buffer& payload, std::size_t maxUnpacked)
 {
     // Header (12), name and NUL (n + 1), inner magic and U (8); the stream may be empty
     // here (with no name that is L - 20 > 0) and then fails to inflate.
-    const std::size_t streamOffset = kArchiveHeaderSize + storedNameLength + 1 + 8;
+    const std::size_t innerOffset = kArchiveHeaderSize + storedNameLength + 1;
+    const std::size_t streamOffset = innerOffset + 8;
     if (length < streamOffset)
         return Status::InvalidData;
-    const std::uint8_t* inner = archive + kArchiveHeaderSize + storedNameLength + 1;
+    std::uint8_t inner[8];
+    if (!read(innerOffset, inner, 8))
+        return Status::ReadArchiveFailed;
+    unscrambleAt(inner, 8, innerOffset, key);
     const auto unpacked = static_cast<std::int32_t>(readLE32(inner + 4));
     if (readLE32(inner) != kInnerMagic || unpacked <= 0)
         return Status::InvalidData;
     if (std::size_t(unpacked) > maxUnpacked || !payload.reserve(std::size_t(unpacked)))
         return Status::OutOfMemory;
 
-    uLongf produced = uLongf(unpacked);
-    uLong consumed = uLong(length - streamOffset);
-    // uncompress2 reports Z_OK only for a complete stream whose Adler-32 matched and whose
-    // output fitted; a stream that wants more room gives Z_BUF_ERROR.
-    const int rc = uncompress2(payload.data(), &produced, archive + streamOffset, &consumed);
-    if (rc != Z_OK) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
         payload.release();
-        return Status::DecompressFailed;
+        return Status::OutOfMemory;
+    }
+    stream.next_out = payload.data();
+    stream.avail_out = uInt(unpacked);
+    // Pieces of the stream, unscrambled as they are read.
+    std::uint8_t piece[64 * 1024];
+    std::size_t at = streamOffset;
+    Status status = Status::Ok;
+    int rc = Z_OK;
+    while (rc == Z_OK && at < length) {
+        const std::size_t n = std::min(sizeof piece, length - at);
+        if (!read(at, piece, n)) {
+            status = Status::ReadArchiveFailed;
+            break;
+        }
+        unscrambleAt(piece, n, at, key);
+        stream.next_in = piece;
+        stream.avail_in = uInt(n);
+        // Z_OK with input left: the output is full. Another call either ends the stream
+        // (only its check value was left) or reports that no progress is possible.
+        do {
+            rc = inflate(&stream, Z_NO_FLUSH);
+        } while (rc == Z_OK && stream.avail_in > 0);
+        at += n;
+    }
+    const std::size_t produced = stream.total_out;
+    inflateEnd(&stream);
+    // Anything but a complete stream: broken, cut short, or holding more than U bytes.
+    if (status == Status::Ok && rc != Z_STREAM_END)
+        status = Status::DecompressFailed;
+    if (status != Status::Ok) {
+        payload.release();
+        return status;
     }
     payload.setSize(produced);
     return Status::Ok;
@@ -212,20 +262,23 @@ Status readImage(const std::uint8_t* file, std::size_t size, Unpacked& out, std:
     if (status != Status::Ok)
         return status;
 
-    Buffer archive;
-    if (!archive.reserve(length))
-        return Status::OutOfMemory;
-    std::memcpy(archive.data(), file + size - kTrailerSize - length, length);
-    if ((status = checkArchiveMagic(archive.data(), length)) != Status::Ok)
+    const std::uint8_t* archive = file + size - kTrailerSize - length;
+    if ((status = checkArchiveMagic(archive, length)) != Status::Ok)
         return status;
 
-    unscramble(archive.data(), length);
+    std::uint8_t head[kArchiveHeadSize];
+    const std::size_t headLength = std::min(std::size_t(length), sizeof head);
+    std::memcpy(head, archive, headLength);
+    unscramble(head, headLength);
     std::size_t storedLength = 0;
-    if ((status = folderName(archive.data(), length, out.folder, storedLength)) != Status::Ok)
+    if ((status = folderName(head, headLength, out.folder, storedLength)) != Status::Ok)
         return status;
-    if ((status = inflatePayload(archive.data(), length, storedLength, out.payload, maxUnpacked)) != Status::Ok)
+    const ArchiveReader read = [archive](std::size_t at, std::uint8_t* into, std::size_t n) {
+        std::memcpy(into, archive + at, n);
+        return true;
+    };
+    if ((status = inflatePayload(read, length, archive + 8, storedLength, out.payload, maxUnpacked)) != Status::Ok)
         return status;
-    archive.release();
 
     if ((status = walkEntries(out.payload.data(), out.payload.size(), out.entries, out.kernelIndex)) != Status::Ok)
         return status;

@@ -1,4 +1,4 @@
-// The runtime archive appended to the executable, read entirely in memory.
+// The runtime archive appended to the executable.
 //
 // File layout (all integers unsigned 32-bit little-endian):
 //   [executable image][archive: L bytes][L][trailer magic 0x829AB7A5]
@@ -10,12 +10,13 @@
 //      then a zlib stream whose output is the payload.
 // Payload: entries back to back up to its end, each: name + NUL, size S, S content bytes.
 //
-// Nothing here touches a file: the launcher reads the bytes and hands them over, the
-// fuzz target feeds arbitrary buffers, and the packing tool uses the writer half.
+// Nothing here touches a file: the launcher hands over a reader of its own file's bytes,
+// the fuzz target feeds arbitrary buffers, and the packing tool uses the writer half.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ inline constexpr std::uint64_t kMinTrailerPosition = 1000;
 inline constexpr std::size_t kTrailerSize = 8;
 inline constexpr std::size_t kArchiveHeaderSize = 12;
 inline constexpr std::size_t kMaxNameLength = 255;
+// The archive's beginning, which holds everything before the zlib stream: the header, the
+// longest folder name a valid archive can store with its NUL, and the inner header.
+inline constexpr std::size_t kArchiveHeadSize = kArchiveHeaderSize + kMaxNameLength + 1 + 8;
 
 // Every way start-up can end. The launcher shows statusMessage() for each failure.
 enum class Status {
@@ -91,6 +95,15 @@ Status checkArchiveMagic(const std::uint8_t* archive, std::size_t length);
 // launcher unscrambles the archive before it reads anything past the magic.
 void unscramble(std::uint8_t* archive, std::size_t length);
 
+// The same for n bytes of the region that lie at archive offset `at` (at least 12), with
+// the four key bytes from archive offset 8: so the archive can be unscrambled piece by
+// piece as it is read.
+void unscrambleAt(std::uint8_t* bytes, std::size_t n, std::size_t at, const std::uint8_t key[4]);
+
+// Reads n bytes at archive offset `at`, as stored (scrambled); false on a failed or short
+// read.
+using ArchiveReader = std::function<bool(std::size_t at, std::uint8_t* into, std::size_t n)>;
+
 // True for a plain file name: 1..255 bytes, not "." or "..", no '/', '\\' or NUL.
 bool isPlainName(const std::string& name);
 
@@ -103,8 +116,12 @@ Status folderName(const std::uint8_t* archive, std::size_t length, std::string& 
 // After the folder name: checks the inner header and inflates the stream into a buffer of
 // U bytes. U above maxUnpacked is treated like memory that is not available. The payload's
 // size() is the number of bytes produced.
-Status inflatePayload(const std::uint8_t* archive, std::size_t length, std::size_t storedNameLength,
-                      Buffer& payload, std::size_t maxUnpacked = SIZE_MAX);
+// The L-byte archive is read through `read` a piece at a time and unscrambled on the way,
+// so it is never held whole; a piece that cannot be read gives ReadArchiveFailed. As with
+// a one-shot inflate, only a complete stream whose Adler-32 matches and whose output fits
+// is accepted, and bytes after the stream's end are ignored.
+Status inflatePayload(const ArchiveReader& read, std::size_t length, const std::uint8_t key[4],
+                      std::size_t storedNameLength, Buffer& payload, std::size_t maxUnpacked = SIZE_MAX);
 
 struct Entry {
     std::string name;

@@ -4,6 +4,7 @@
 #include "launcher/platform.h"
 #include "launcher/program_block.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,27 +62,30 @@ int runLauncher(const std::string& ownPath, int argc, char** argv)
     if (Status status = checkTrailer(size, trailer, length); status != Status::Ok)
         return fail(status);
 
-    // The archive, in one read.
-    Buffer archive;
-    if (!archive.reserve(length))
-        return fail(Status::OutOfMemory);
-    if (!platform::readAt(own.handle, size - kTrailerSize - length, archive.data(), length))
+    // The archive is read a piece at a time as it is inflated, never held whole: first
+    // its beginning, which holds everything before the zlib stream.
+    const std::uint64_t archiveStart = size - kTrailerSize - length;
+    const ArchiveReader readArchive = [&own, archiveStart](std::size_t at, std::uint8_t* into, std::size_t n) {
+        return platform::readAt(own.handle, archiveStart + at, into, n);
+    };
+    std::uint8_t head[kArchiveHeadSize];
+    const std::size_t headLength = std::min(std::size_t(length), sizeof head);
+    if (!readArchive(0, head, headLength))
         return fail(Status::ReadArchiveFailed);
-    platform::closeFile(own.handle);
-    own.handle = platform::kNoFile;
-    if (Status status = checkArchiveMagic(archive.data(), length); status != Status::Ok)
+    if (Status status = checkArchiveMagic(head, length); status != Status::Ok)
         return fail(status);
+    const std::uint8_t key[4] = {head[8], head[9], head[10], head[11]};
 
     // Where the extraction folder goes.
     const std::vector<std::string> tempDirs = platform::temporaryDirectories();
     if (tempDirs.empty())
         return fail(Status::NoTempDirectory);
 
-    // Unscramble, then make (or take) the private extraction folder.
-    unscramble(archive.data(), length);
+    // Unscramble the beginning, then make (or take) the private extraction folder.
+    unscramble(head, headLength);
     std::string name;
     std::size_t storedLength = 0;
-    if (Status status = folderName(archive.data(), length, name, storedLength); status != Status::Ok)
+    if (Status status = folderName(head, headLength, name, storedLength); status != Status::Ok)
         return fail(status);
     platform::ExtractionFolder extraction;
     if (!platform::openPrivateFolder(tempDirs, name, extraction))
@@ -92,9 +96,10 @@ int runLauncher(const std::string& ownPath, int argc, char** argv)
 
     // Inner header and inflation.
     Buffer payload;
-    if (Status status = inflatePayload(archive.data(), length, storedLength, payload); status != Status::Ok)
+    if (Status status = inflatePayload(readArchive, length, key, storedLength, payload); status != Status::Ok)
         return fail(status);
-    archive.release();
+    platform::closeFile(own.handle);
+    own.handle = platform::kNoFile;
 
     // Check every entry, then write them all.
     std::vector<Entry> entries;
