@@ -113,13 +113,26 @@ bool isPlainName(const std::string& name);
 Status folderName(const std::uint8_t* archive, std::size_t length, std::string& name,
                   std::size_t& storedLength);
 
-// After the folder name: checks the inner header and inflates the stream into a buffer of
-// U bytes. U above maxUnpacked is treated like memory that is not available. The payload's
-// size() is the number of bytes produced.
-// The L-byte archive is read through `read` a piece at a time and unscrambled on the way,
-// so it is never held whole; a piece that cannot be read gives ReadArchiveFailed. As with
-// a one-shot inflate, only a complete stream whose Adler-32 matches and whose output fits
-// is accepted, and bytes after the stream's end are ignored.
+// After the folder name: the inner header, giving where the zlib stream starts and the
+// payload size U it states. InvalidData unless L - 20 > 0, the inner magic is right and U
+// is above 0 (U taken as signed).
+Status readInnerHeader(const ArchiveReader& read, std::size_t length, const std::uint8_t key[4],
+                       std::size_t storedNameLength, std::size_t& streamOffset, std::uint32_t& unpackedSize);
+
+// Receives the payload as it is inflated, a run of bytes at a time, in order.
+using PayloadTaker = std::function<void(const std::uint8_t* bytes, std::size_t n)>;
+
+// Inflates the stream from streamOffset to the archive's end (L bytes), reading the archive
+// through `read` a piece at a time and unscrambling it on the way, so that neither the
+// archive nor the payload is ever held whole. As with a one-shot inflate into a buffer of
+// `limit` bytes, only a complete stream whose Adler-32 matches and whose output fits is
+// accepted (DecompressFailed otherwise), and bytes after the stream's end are ignored. A
+// piece that cannot be read gives ReadArchiveFailed. `produced` is the payload's length.
+Status inflateStream(const ArchiveReader& read, std::size_t length, const std::uint8_t key[4],
+                     std::size_t streamOffset, std::size_t limit, const PayloadTaker& take, std::size_t& produced);
+
+// Both of the above into a buffer of U bytes. U above maxUnpacked is treated like memory
+// that is not available. The payload's size() is the number of bytes produced.
 Status inflatePayload(const ArchiveReader& read, std::size_t length, const std::uint8_t key[4],
                       std::size_t storedNameLength, Buffer& payload, std::size_t maxUnpacked = SIZE_MAX);
 
@@ -129,10 +142,37 @@ struct Entry {
     std::size_t size = 0;
 };
 
-// The walk over the inflated entries, checked before runLauncher writes anything: every
+// The walk over the payload's entries as the payload comes, in runs of any length: every
 // entry must have a plain name and fit inside the payload, and the last one must end
-// exactly at the payload's end.
-// kernelIndex is the last entry named like the kernel library, or -1.
+// exactly at the payload's end. The launcher walks the whole payload before it writes
+// anything.
+class EntryWalker {
+public:
+    // The payload's next n bytes.
+    void feed(const std::uint8_t* bytes, std::size_t n);
+    // After the payload's last byte: Ok, or InvalidData when it was not such a series.
+    Status finish() const;
+    const std::vector<Entry>& entries() const { return entries_; }
+    // The last entry named like the kernel library, or -1.
+    int kernelIndex() const { return kernelIndex_; }
+
+private:
+    enum class Part { Name, Size, Content };
+    void endEntry();
+
+    Part part_ = Part::Name;
+    std::size_t position_ = 0;  // in the payload
+    std::string name_;
+    std::uint8_t sizeBytes_[4] = {};
+    std::size_t sizeBytesRead_ = 0;
+    std::size_t contentLeft_ = 0;
+    bool invalid_ = false;
+    Entry entry_;
+    std::vector<Entry> entries_;
+    int kernelIndex_ = -1;
+};
+
+// The same walk over a payload held whole.
 Status walkEntries(const std::uint8_t* payload, std::size_t length, std::vector<Entry>& entries,
                    int& kernelIndex);
 

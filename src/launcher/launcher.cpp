@@ -40,6 +40,56 @@ struct OpenFile {
     ~OpenFile() { platform::closeFile(handle); }
 };
 
+// Writes the entries of a payload that has been walked into their files as the payload
+// passes by again, a run at a time. A file that cannot be replaced is skipped: the copy
+// already there is used.
+class EntryFiles {
+public:
+    EntryFiles(platform::FileHandle folder, const std::vector<Entry>& entries) : folder_(folder), entries_(entries) {}
+    EntryFiles(const EntryFiles&) = delete;
+    EntryFiles& operator=(const EntryFiles&) = delete;
+    // A file cut short (the second pass failed) is dropped.
+    ~EntryFiles() { platform::abandonNewFile(folder_, file_); }
+
+    void take(const std::uint8_t* bytes, std::size_t n)
+    {
+        const std::size_t runStart = position_;
+        position_ += n;
+        while (next_ < entries_.size()) {
+            const Entry& entry = entries_[next_];
+            const std::size_t end = entry.offset + entry.size;
+            if (!open_) {
+                // The entry's content has not started yet (an empty one may end right here).
+                if (entry.offset > position_ || (entry.offset == position_ && entry.size > 0))
+                    return;
+                open_ = true;
+                writing_ = platform::beginNewFile(folder_, file_);
+            }
+            const std::size_t from = std::max(runStart, entry.offset);
+            const std::size_t to = std::min(position_, end);
+            if (writing_ && to > from && !platform::appendToNewFile(file_, bytes + (from - runStart), to - from)) {
+                platform::abandonNewFile(folder_, file_);
+                writing_ = false;
+            }
+            if (end > position_)
+                return;  // goes on in the next run
+            if (writing_)
+                platform::replaceWithNewFile(folder_, file_, entry.name);
+            open_ = writing_ = false;
+            ++next_;
+        }
+    }
+
+private:
+    platform::FileHandle folder_;
+    const std::vector<Entry>& entries_;
+    std::size_t next_ = 0;      // the entry being written or next to be
+    std::size_t position_ = 0;  // in the payload
+    bool open_ = false;
+    bool writing_ = false;
+    platform::NewFile file_;
+};
+
 }  // namespace
 
 int runLauncher(const std::string& ownPath, int argc, char** argv)
@@ -94,22 +144,44 @@ int runLauncher(const std::string& ownPath, int argc, char** argv)
     folder.handle = extraction.handle;
     platform::removeStalePartialFiles(folder.handle);
 
-    // Inner header and inflation.
-    Buffer payload;
-    if (Status status = inflatePayload(readArchive, length, key, storedLength, payload); status != Status::Ok)
+    // Inner header. The payload passes through in pieces and is never held whole; U bytes
+    // are still reserved first, as the format has always been read, so that an archive
+    // stating a payload too large for memory is refused before anything is written.
+    std::size_t streamOffset = 0;
+    std::uint32_t unpacked = 0;
+    if (Status status = readInnerHeader(readArchive, length, key, storedLength, streamOffset, unpacked);
+        status != Status::Ok)
         return fail(status);
+    {
+        Buffer room;
+        if (!room.reserve(unpacked))
+            return fail(Status::OutOfMemory);
+    }
+
+    // Check every entry, then write them all: the stream is inflated twice, first for the
+    // walk over the entries, then into the files. Inflating again costs less than holding
+    // the payload.
+    EntryWalker walker;
+    std::size_t produced = 0;
+    if (Status status = inflateStream(
+            readArchive, length, key, streamOffset, unpacked,
+            [&walker](const std::uint8_t* bytes, std::size_t n) { walker.feed(bytes, n); }, produced);
+        status != Status::Ok)
+        return fail(status);
+    if (Status status = walker.finish(); status != Status::Ok)
+        return fail(status);
+    const std::vector<Entry>& entries = walker.entries();
+    const int kernel = walker.kernelIndex();
+    {
+        EntryFiles files(folder.handle, entries);
+        if (Status status = inflateStream(
+                readArchive, length, key, streamOffset, unpacked,
+                [&files](const std::uint8_t* bytes, std::size_t n) { files.take(bytes, n); }, produced);
+            status != Status::Ok)
+            return fail(status);
+    }
     platform::closeFile(own.handle);
     own.handle = platform::kNoFile;
-
-    // Check every entry, then write them all.
-    std::vector<Entry> entries;
-    int kernel = -1;
-    if (Status status = walkEntries(payload.data(), payload.size(), entries, kernel); status != Status::Ok)
-        return fail(status);
-    for (const Entry& entry : entries) {
-        // A file that cannot be replaced is skipped: the copy already there is used.
-        platform::writeFileReplacing(folder.handle, entry.name, payload.data() + entry.offset, entry.size);
-    }
 
     // Kernel library and its entry routine.
     if (kernel < 0)
@@ -125,8 +197,6 @@ int runLauncher(const std::string& ownPath, int argc, char** argv)
         return fail(Status::KernelInterfaceInvalid);
 
     // Hand over; the library stays loaded for the life of the process.
-    payload.release();
-    entries.clear();
     platform::closeFile(folder.handle);
     folder.handle = platform::kNoFile;
     programBlock.argc = argc;

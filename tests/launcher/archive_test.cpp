@@ -199,6 +199,87 @@ TEST(Archive, StreamInflatedFromPieces)
     }
 }
 
+Bytes entryBytes(const std::string& name, const Bytes& content, std::uint32_t statedSize)
+{
+    Bytes out(name.begin(), name.end());
+    out.push_back(0);
+    std::uint8_t size[4];
+    writeLE32(size, statedSize);
+    out.insert(out.end(), size, size + 4);
+    out.insert(out.end(), content.begin(), content.end());
+    return out;
+}
+
+Bytes entryBytes(const std::string& name, const Bytes& content)
+{
+    return entryBytes(name, content, std::uint32_t(content.size()));
+}
+
+Bytes joined(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+// The walk gives the same answer however the payload is cut into runs.
+TEST(Archive, EntryWalkOverRunsOfAnyLength)
+{
+    const Bytes good = joined({entryBytes("a.txt", bytesOf("alpha")), entryBytes("empty", {}),
+                               entryBytes("KRNLN.fnr", Bytes(300, 7)), entryBytes("krnln.fne", bytesOf("k")),
+                               entryBytes("last", bytesOf("z"))});
+    struct Case {
+        const char* what;
+        Bytes payload;
+        Status status;
+        std::size_t entries;
+        int kernel;
+    };
+    const Case cases[] = {
+        {"entries of every kind", good, Status::Ok, 5, 3},
+        {"an empty payload", {}, Status::Ok, 0, -1},
+        {"an empty last entry", joined({good, entryBytes("end", {})}), Status::Ok, 6, 3},
+        {"a name without its NUL", joined({good, bytesOf("tail")}), Status::InvalidData, 0, -1},
+        {"a size cut short", Bytes(good.begin(), good.end() - 4), Status::InvalidData, 0, -1},
+        {"content past the end", joined({good, entryBytes("long", bytesOf("abc"), 4)}), Status::InvalidData, 0, -1},
+        {"an empty name", joined({entryBytes("", bytesOf("x")), good}), Status::InvalidData, 0, -1},
+        {"a name with a folder", joined({good, entryBytes("a/b", bytesOf("x"))}), Status::InvalidData, 0, -1},
+        {"a name of 255 bytes", entryBytes(std::string(255, 'n'), bytesOf("x")), Status::Ok, 1, -1},
+        {"a name of 256 bytes", entryBytes(std::string(256, 'n'), bytesOf("x")), Status::InvalidData, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Entry> whole;
+        int kernel = -2;
+        ASSERT_EQ(walkEntries(c.payload.data(), c.payload.size(), whole, kernel), c.status);
+        EXPECT_EQ(whole.size(), c.entries);
+        EXPECT_EQ(kernel, c.kernel);
+        for (const Entry& entry : whole)
+            EXPECT_LE(entry.offset + entry.size, c.payload.size());
+        for (const std::size_t run : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(5), std::size_t(64)}) {
+            EntryWalker walker;
+            for (std::size_t at = 0; at < c.payload.size(); at += run)
+                walker.feed(c.payload.data() + at, std::min(run, c.payload.size() - at));
+            ASSERT_EQ(walker.finish(), c.status) << "runs of " << run;
+            if (c.status != Status::Ok)
+                continue;
+            ASSERT_EQ(walker.entries().size(), whole.size());
+            for (std::size_t i = 0; i < whole.size(); ++i) {
+                EXPECT_EQ(walker.entries()[i].name, whole[i].name);
+                EXPECT_EQ(walker.entries()[i].offset, whole[i].offset);
+                EXPECT_EQ(walker.entries()[i].size, whole[i].size);
+            }
+            EXPECT_EQ(walker.kernelIndex(), kernel);
+        }
+    }
+    std::vector<Entry> entries;
+    int kernel = -1;
+    ASSERT_EQ(walkEntries(good.data(), good.size(), entries, kernel), Status::Ok);
+    EXPECT_EQ(Bytes(good.begin() + std::ptrdiff_t(entries[2].offset), good.begin() + std::ptrdiff_t(entries[2].offset + entries[2].size)),
+              Bytes(300, 7));
+}
+
 TEST(Archive, PlainNames)
 {
     for (const std::string& good : {std::string("a"), std::string("krnln.fnr"), std::string(".hidden"),
