@@ -90,9 +90,105 @@ private:
     platform::NewFile file_;
 };
 
+// What unpacking gives the kernel load.
+struct Unpacking {
+    Status status = Status::Ok;
+    platform::ExtractionFolder folder;  // its path; the handle is not kept
+    std::string kernelName;             // "" when no entry is the kernel library
+};
+
+// From reading the archive's beginning to writing its files, in the order of the checks.
+void unpack(platform::FileHandle own, std::uint64_t fileSize, std::uint32_t length, Unpacking& out)
+{
+    // The archive is read a piece at a time as it is inflated, never held whole: first
+    // its beginning, which holds everything before the zlib stream.
+    const std::uint64_t archiveStart = fileSize - kTrailerSize - length;
+    const ArchiveReader readArchive = [own, archiveStart](std::size_t at, std::uint8_t* into, std::size_t n) {
+        return platform::readAt(own, archiveStart + at, into, n);
+    };
+    std::uint8_t head[kArchiveHeadSize];
+    const std::size_t headLength = std::min(std::size_t(length), sizeof head);
+    if (!readArchive(0, head, headLength)) {
+        out.status = Status::ReadArchiveFailed;
+        return;
+    }
+    if ((out.status = checkArchiveMagic(head, length)) != Status::Ok)
+        return;
+    const std::uint8_t key[4] = {head[8], head[9], head[10], head[11]};
+
+    // Where the extraction folder goes.
+    const std::vector<std::string> tempDirs = platform::temporaryDirectories();
+    if (tempDirs.empty()) {
+        out.status = Status::NoTempDirectory;
+        return;
+    }
+
+    // Unscramble the beginning, then make (or take) the private extraction folder.
+    unscramble(head, headLength);
+    std::string name;
+    std::size_t storedLength = 0;
+    if ((out.status = folderName(head, headLength, name, storedLength)) != Status::Ok)
+        return;
+    if (!platform::openPrivateFolder(tempDirs, name, out.folder)) {
+        out.status = Status::NoTempDirectory;
+        return;
+    }
+    OpenFile folder;  // closed once the files are written
+    folder.handle = out.folder.handle;
+    out.folder.handle = platform::kNoFile;
+    platform::removeStalePartialFiles(folder.handle);
+
+    // Inner header. The payload passes through in pieces and is never held whole; U bytes
+    // are still reserved first, as the format has always been read, so that an archive
+    // stating a payload too large for memory is refused before anything is written.
+    std::size_t streamOffset = 0;
+    std::uint32_t unpacked = 0;
+    if ((out.status = readInnerHeader(readArchive, length, key, storedLength, streamOffset, unpacked)) != Status::Ok)
+        return;
+    {
+        Buffer room;
+        if (!room.reserve(unpacked)) {
+            out.status = Status::OutOfMemory;
+            return;
+        }
+    }
+
+    // Check every entry, then write them all: the stream is inflated twice, first for the
+    // walk over the entries, then into the files. Inflating again costs less than holding
+    // the payload.
+    EntryWalker walker;
+    std::size_t produced = 0;
+    out.status = inflateStream(
+        readArchive, length, key, streamOffset, unpacked,
+        [&walker](const std::uint8_t* bytes, std::size_t n) { walker.feed(bytes, n); }, produced);
+    if (out.status != Status::Ok || (out.status = walker.finish()) != Status::Ok)
+        return;
+    EntryFiles files(folder.handle, walker.entries());
+    out.status = inflateStream(
+        readArchive, length, key, streamOffset, unpacked,
+        [&files](const std::uint8_t* bytes, std::size_t n) { files.take(bytes, n); }, produced);
+    if (out.status == Status::Ok && walker.kernelIndex() >= 0)
+        out.kernelName = walker.entries()[std::size_t(walker.kernelIndex())].name;
+}
+
+// Loads the libraries the kernel library is known to need (names separated by ';'), so
+// that loading the kernel library finds them in place. Any that fails to load is left to
+// the kernel library's own load, which reports it.
+void loadKernelLibraries(const char* names)
+{
+    for (const char* at = names; at && *at;) {
+        const char* end = at;
+        while (*end && *end != ';')
+            ++end;
+        if (end > at)
+            platform::loadLibrary(std::string(at, end));
+        at = *end ? end + 1 : end;
+    }
+}
+
 }  // namespace
 
-int runLauncher(const std::string& ownPath, int argc, char** argv)
+int runLauncher(const std::string& ownPath, int argc, char** argv, const char* kernelLibraries)
 {
     // The program's own file, shared for reading.
     OpenFile own;
@@ -112,81 +208,23 @@ int runLauncher(const std::string& ownPath, int argc, char** argv)
     if (Status status = checkTrailer(size, trailer, length); status != Status::Ok)
         return fail(status);
 
-    // The archive is read a piece at a time as it is inflated, never held whole: first
-    // its beginning, which holds everything before the zlib stream.
-    const std::uint64_t archiveStart = size - kTrailerSize - length;
-    const ArchiveReader readArchive = [&own, archiveStart](std::size_t at, std::uint8_t* into, std::size_t n) {
-        return platform::readAt(own.handle, archiveStart + at, into, n);
-    };
-    std::uint8_t head[kArchiveHeadSize];
-    const std::size_t headLength = std::min(std::size_t(length), sizeof head);
-    if (!readArchive(0, head, headLength))
-        return fail(Status::ReadArchiveFailed);
-    if (Status status = checkArchiveMagic(head, length); status != Status::Ok)
-        return fail(status);
-    const std::uint8_t key[4] = {head[8], head[9], head[10], head[11]};
-
-    // Where the extraction folder goes.
-    const std::vector<std::string> tempDirs = platform::temporaryDirectories();
-    if (tempDirs.empty())
-        return fail(Status::NoTempDirectory);
-
-    // Unscramble the beginning, then make (or take) the private extraction folder.
-    unscramble(head, headLength);
-    std::string name;
-    std::size_t storedLength = 0;
-    if (Status status = folderName(head, headLength, name, storedLength); status != Status::Ok)
-        return fail(status);
-    platform::ExtractionFolder extraction;
-    if (!platform::openPrivateFolder(tempDirs, name, extraction))
-        return fail(Status::NoTempDirectory);
-    OpenFile folder;
-    folder.handle = extraction.handle;
-    platform::removeStalePartialFiles(folder.handle);
-
-    // Inner header. The payload passes through in pieces and is never held whole; U bytes
-    // are still reserved first, as the format has always been read, so that an archive
-    // stating a payload too large for memory is refused before anything is written.
-    std::size_t streamOffset = 0;
-    std::uint32_t unpacked = 0;
-    if (Status status = readInnerHeader(readArchive, length, key, storedLength, streamOffset, unpacked);
-        status != Status::Ok)
-        return fail(status);
-    {
-        Buffer room;
-        if (!room.reserve(unpacked))
-            return fail(Status::OutOfMemory);
-    }
-
-    // Check every entry, then write them all: the stream is inflated twice, first for the
-    // walk over the entries, then into the files. Inflating again costs less than holding
-    // the payload.
-    EntryWalker walker;
-    std::size_t produced = 0;
-    if (Status status = inflateStream(
-            readArchive, length, key, streamOffset, unpacked,
-            [&walker](const std::uint8_t* bytes, std::size_t n) { walker.feed(bytes, n); }, produced);
-        status != Status::Ok)
-        return fail(status);
-    if (Status status = walker.finish(); status != Status::Ok)
-        return fail(status);
-    const std::vector<Entry>& entries = walker.entries();
-    const int kernel = walker.kernelIndex();
-    {
-        EntryFiles files(folder.handle, entries);
-        if (Status status = inflateStream(
-                readArchive, length, key, streamOffset, unpacked,
-                [&files](const std::uint8_t* bytes, std::size_t n) { files.take(bytes, n); }, produced);
-            status != Status::Ok)
-            return fail(status);
-    }
+    // Unpacking is file work and the libraries' loading is mapping and relocating: on a
+    // thread of its own, the one costs no time beside the other. The libraries load on this
+    // thread, the one that runs the program.
+    Unpacking unpacking;
+    const platform::FileHandle file = own.handle;
+    platform::runBeside([&] { unpack(file, size, length, unpacking); },
+                        [kernelLibraries] { loadKernelLibraries(kernelLibraries); });
     platform::closeFile(own.handle);
     own.handle = platform::kNoFile;
+    if (unpacking.status != Status::Ok)
+        return fail(unpacking.status);
 
     // Kernel library and its entry routine.
-    if (kernel < 0)
+    if (unpacking.kernelName.empty())
         return fail(Status::NoKernel);
-    void* library = platform::loadLibrary(extraction.path + entries[std::size_t(kernel)].name);
+    const platform::ExtractionFolder& extraction = unpacking.folder;
+    void* library = platform::loadLibrary(extraction.path + unpacking.kernelName);
     if (!library)
         return extraction.allowsPrograms ? fail(Status::LoadKernelFailed) : failNoPrograms(extraction.path);
     auto getNewSock = reinterpret_cast<ZovaGetNewSock>(platform::findSymbol(library, "GetNewSock"));
@@ -197,8 +235,6 @@ int runLauncher(const std::string& ownPath, int argc, char** argv)
         return fail(Status::KernelInterfaceInvalid);
 
     // Hand over; the library stays loaded for the life of the process.
-    platform::closeFile(folder.handle);
-    folder.handle = platform::kNoFile;
     programBlock.argc = argc;
     programBlock.argv = argv;
     reinterpret_cast<ZovaEntryRoutine>(address)(&programBlock);

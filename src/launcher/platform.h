@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,13 @@ bool replaceWithNewFile(FileHandle folder, NewFile& file, const std::string& nam
 // Drops a file that will not be completed.
 void abandonNewFile(FileHandle folder, NewFile& file);
 
-// Dynamic libraries, loaded by absolute path.
+// Dynamic libraries, loaded by absolute path (or by a library's plain name, searched as
+// the system searches a program's libraries).
 void* loadLibrary(const std::string& path);
+
+// Runs `beside` on a new thread while `here` runs on the calling one, and returns once both
+// have ended. Where no thread can be started, runs both here, `beside` first.
+void runBeside(const std::function<void()>& beside, const std::function<void()>& here);
 void* findSymbol(void* library, const char* name);
 
 // An error message: always to standard error, and in a message box titled "Error" when a
