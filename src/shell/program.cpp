@@ -54,6 +54,7 @@ void startWorkers(Workers& workers, const Text& serverBase)
 int runProgram(int argc, char** argv)
 {
     initGlobalState();
+    startReadingFontConfiguration();
 
     // The command line is not read: Qt sees the program's name alone.
     (void)argc;
