@@ -171,14 +171,14 @@ void unpack(platform::FileHandle own, std::uint64_t fileSize, std::uint32_t leng
         out.kernelName = walker.entries()[std::size_t(walker.kernelIndex())].name;
 }
 
-// Loads the libraries the kernel library is known to need (names separated by ';'), so
+// Loads the libraries the kernel library is known to need (names separated by ':'), so
 // that loading the kernel library finds them in place. Any that fails to load is left to
 // the kernel library's own load, which reports it.
 void loadKernelLibraries(const char* names)
 {
     for (const char* at = names; at && *at;) {
         const char* end = at;
-        while (*end && *end != ';')
+        while (*end && *end != ':')
             ++end;
         if (end > at)
             platform::loadLibrary(std::string(at, end));
