@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin libgl-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl ca-certificates
-  nlohmann-json3-dev zlib1g-dev
+  nlohmann-json3-dev zlib1g-dev libpng-dev libfontconfig-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-translations-l10n
   xvfb xauth xclip xdotool x11-utils imagemagick fonts-noto-cjk

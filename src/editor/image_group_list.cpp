@@ -1,5 +1,6 @@
 #include "editor/image_group_list.h"
 
+#include "editor/built_in_picture.h"
 #include "editor/message_box.h"
 #include "generator/carousel_settings.h"
 
@@ -101,7 +102,7 @@ ImageGroupList::ImageGroupList(QWidget* window) : QObject(window)
     addButton_ = new QPushButton(panel_);
     addButton_->setObjectName(QStringLiteral("图形按钮_加一组"));
     addButton_->setGeometry(243, 42, 66, 20);
-    addButton_->setIcon(QIcon(QStringLiteral(":/pictures/add_group.png")));
+    addButton_->setIcon(QIcon(QPixmap::fromImage(builtInPicture(QStringLiteral(":/pictures/add_group.png")))));
     addButton_->setIconSize(QSize(66, 20));
     addButton_->setFlat(true);
     addButton_->setCursor(Qt::PointingHandCursor);
@@ -112,7 +113,7 @@ ImageGroupList::ImageGroupList(QWidget* window) : QObject(window)
     deleteButton_ = new QLabel(panel_);
     deleteButton_->setObjectName(QStringLiteral("图片框_删一组"));
     deleteButton_->setGeometry(322, 42, 66, 20);
-    deleteButton_->setPixmap(QPixmap(QStringLiteral(":/pictures/delete_group.png")));
+    deleteButton_->setPixmap(QPixmap::fromImage(builtInPicture(QStringLiteral(":/pictures/delete_group.png"))));
     deleteButton_->setCursor(Qt::PointingHandCursor);
     deleteButton_->setToolTip(QStringLiteral("删除一组"));
     deleteButton_->installEventFilter(this);

@@ -5,6 +5,11 @@
 #include <QLoggingCategory>
 #include <QResource>
 
+#include <fontconfig/fontconfig.h>
+
+#include <future>
+#include <system_error>
+
 namespace zova {
 
 namespace {
@@ -23,10 +28,30 @@ BuiltInFont builtInFonts[] = {
     {":/ui-fonts/zova-ui-mono.otf", kUiMonoFamily},
 };
 
+std::future<void>& fontConfigurationRead()
+{
+    static std::future<void> read;
+    return read;
+}
+
 }  // namespace
+
+void startReadingFontConfiguration()
+{
+    std::future<void>& read = fontConfigurationRead();
+    if (read.valid())
+        return;
+    try {
+        read = std::async(std::launch::async, [] { FcInit(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the configuration is read when it is first needed.
+    }
+}
 
 QStringList registerUiFonts()
 {
+    if (fontConfigurationRead().valid())
+        fontConfigurationRead().wait();
     QStringList available;
     for (BuiltInFont& font : builtInFonts) {
         // Registered earlier in this application's life: the database still knows the id.

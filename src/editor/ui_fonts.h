@@ -18,6 +18,12 @@ inline constexpr char kUiMonoFallback[] = "Noto Sans Mono CJK SC";
 // Character height of the window's texts.
 inline constexpr int kUiPixelSize = 12;
 
+// Starts reading the system's font configuration on a thread of its own; meant for before
+// the application object is made. Reading it takes several milliseconds, which then pass
+// while the display connection is made instead of before the first text can be drawn.
+// registerUiFonts() waits for it.
+void startReadingFontConfiguration();
+
 // Registers the built-in fonts with the application's font database, unless they are
 // registered already; needs the application object and its thread. Returns the families
 // now available.

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,16 +99,33 @@ Status checkArchiveMagic(const std::uint8_t* archive, std::size_t length)
     return Status::Ok;
 }
 
+void unscrambleAt(std::uint8_t* bytes, std::size_t n, std::size_t at, const std::uint8_t key[4])
+{
+    // Byte k of the region (k = at - 12 + i) takes key byte (k + 1) mod 4: a pattern that
+    // repeats every four bytes, applied eight bytes at a time.
+    const std::size_t first = at - kArchiveHeaderSize + 1;
+    std::uint8_t pattern[8];
+    for (std::size_t j = 0; j < 8; ++j)
+        pattern[j] = key[(first + j) & 3];
+    std::uint64_t word = 0;
+    std::memcpy(&word, pattern, 8);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, bytes + i, 8);
+        chunk ^= word;
+        std::memcpy(bytes + i, &chunk, 8);
+    }
+    for (; i < n; ++i)
+        bytes[i] ^= pattern[i & 7];
+}
+
 void unscramble(std::uint8_t* archive, std::size_t length)
 {
     if (length <= kArchiveHeaderSize)
         return;
-    const std::uint8_t* key = archive + 8;
-    std::uint8_t k[4] = {key[0], key[1], key[2], key[3]};
-    std::uint8_t* region = archive + kArchiveHeaderSize;
-    const std::size_t n = length - kArchiveHeaderSize;
-    for (std::size_t i = 0; i < n; ++i)
-        region[i] ^= k[(i + 1) & 3];
+    const std::uint8_t key[4] = {archive[8], archive[9], archive[10], archive[11]};
+    unscrambleAt(archive + kArchiveHeaderSize, length - kArchiveHeaderSize, kArchiveHeaderSize, key);
 }
 
 bool isPlainName(const std::string& name)
@@ -137,29 +155,95 @@ Status folderName(const std::uint8_t* archive, std::size_t length, std::string& 
     return isPlainName(name) ? Status::Ok : Status::InvalidData;
 }
 
-Status inflatePayload(const std::uint8_t* archive, std::size_t length, std::size_t storedNameLength,
-                      Buffer& payload, std::size_t maxUnpacked)
+Status readInnerHeader(const ArchiveReader& read, std::size_t length, const std::uint8_t key[4],
+                       std::size_t storedNameLength, std::size_t& streamOffset, std::uint32_t& unpackedSize)
 {
     // Header (12), name and NUL (n + 1), inner magic and U (8); the stream may be empty
     // here (with no name that is L - 20 > 0) and then fails to inflate.
-    const std::size_t streamOffset = kArchiveHeaderSize + storedNameLength + 1 + 8;
-    if (length < streamOffset)
+    const std::size_t innerOffset = kArchiveHeaderSize + storedNameLength + 1;
+    if (length < innerOffset + 8)
         return Status::InvalidData;
-    const std::uint8_t* inner = archive + kArchiveHeaderSize + storedNameLength + 1;
-    const auto unpacked = static_cast<std::int32_t>(readLE32(inner + 4));
-    if (readLE32(inner) != kInnerMagic || unpacked <= 0)
+    std::uint8_t inner[8];
+    if (!read(innerOffset, inner, 8))
+        return Status::ReadArchiveFailed;
+    unscrambleAt(inner, 8, innerOffset, key);
+    if (readLE32(inner) != kInnerMagic || static_cast<std::int32_t>(readLE32(inner + 4)) <= 0)
         return Status::InvalidData;
+    streamOffset = innerOffset + 8;
+    unpackedSize = readLE32(inner + 4);
+    return Status::Ok;
+}
+
+Status inflateStream(const ArchiveReader& read, std::size_t length, const std::uint8_t key[4],
+                     std::size_t streamOffset, std::size_t limit, const PayloadTaker& take, std::size_t& produced)
+{
+    produced = 0;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return Status::OutOfMemory;
+    // Pieces of the stream, unscrambled as they are read, and runs of the payload.
+    std::uint8_t piece[64 * 1024];
+    std::uint8_t run[64 * 1024];
+    std::size_t at = streamOffset;
+    Status status = Status::Ok;
+    int rc = Z_OK;
+    while (rc == Z_OK && status == Status::Ok && at < length) {
+        const std::size_t n = std::min(sizeof piece, length - at);
+        if (!read(at, piece, n)) {
+            status = Status::ReadArchiveFailed;
+            break;
+        }
+        unscrambleAt(piece, n, at, key);
+        at += n;
+        stream.next_in = piece;
+        stream.avail_in = uInt(n);
+        // Until this piece is used up: a full run is handed on and inflation goes on.
+        do {
+            stream.next_out = run;
+            stream.avail_out = uInt(sizeof run);
+            rc = inflate(&stream, Z_NO_FLUSH);
+            const std::size_t got = sizeof run - stream.avail_out;
+            if (got > limit - produced) {
+                status = Status::DecompressFailed;  // more than the stated size
+                break;
+            }
+            produced += got;
+            if (got > 0)
+                take(run, got);
+        } while (rc == Z_OK && (stream.avail_in > 0 || stream.avail_out == 0));
+        // No progress for want of input: the next piece goes on.
+        if (rc == Z_BUF_ERROR && stream.avail_in == 0)
+            rc = Z_OK;
+    }
+    inflateEnd(&stream);
+    // Anything but a complete stream: broken, cut short, or holding more than the limit.
+    if (status == Status::Ok && rc != Z_STREAM_END)
+        status = Status::DecompressFailed;
+    return status;
+}
+
+Status inflatePayload(const ArchiveReader& read, std::size_t length, const std::uint8_t key[4],
+                      std::size_t storedNameLength, Buffer& payload, std::size_t maxUnpacked)
+{
+    std::size_t streamOffset = 0;
+    std::uint32_t unpacked = 0;
+    if (Status status = readInnerHeader(read, length, key, storedNameLength, streamOffset, unpacked);
+        status != Status::Ok)
+        return status;
     if (std::size_t(unpacked) > maxUnpacked || !payload.reserve(std::size_t(unpacked)))
         return Status::OutOfMemory;
-
-    uLongf produced = uLongf(unpacked);
-    uLong consumed = uLong(length - streamOffset);
-    // uncompress2 reports Z_OK only for a complete stream whose Adler-32 matched and whose
-    // output fitted; a stream that wants more room gives Z_BUF_ERROR.
-    const int rc = uncompress2(payload.data(), &produced, archive + streamOffset, &consumed);
-    if (rc != Z_OK) {
+    std::uint8_t* out = payload.data();
+    std::size_t produced = 0;
+    const Status status = inflateStream(
+        read, length, key, streamOffset, unpacked,
+        [&out](const std::uint8_t* bytes, std::size_t n) {
+            std::memcpy(out, bytes, n);
+            out += n;
+        },
+        produced);
+    if (status != Status::Ok) {
         payload.release();
-        return Status::DecompressFailed;
+        return status;
     }
     payload.setSize(produced);
     return Status::Ok;
@@ -173,34 +257,82 @@ bool isKernelName(const std::string& name)
     return lower == "krnln.fnr" || lower == "krnln.fne";
 }
 
+void EntryWalker::feed(const std::uint8_t* bytes, std::size_t n)
+{
+    while (n > 0 && !invalid_) {
+        std::size_t used = 0;
+        switch (part_) {
+        case Part::Name: {
+            const auto* nul = static_cast<const std::uint8_t*>(std::memchr(bytes, 0, n));
+            used = nul ? std::size_t(nul - bytes) : n;
+            // Longer than any plain name: no need to keep it.
+            if (name_.size() + used > kMaxNameLength) {
+                invalid_ = true;
+                return;
+            }
+            name_.append(reinterpret_cast<const char*>(bytes), used);
+            if (nul) {
+                ++used;
+                if (!isPlainName(name_)) {
+                    invalid_ = true;
+                    return;
+                }
+                part_ = Part::Size;
+                sizeBytesRead_ = 0;
+            }
+            break;
+        }
+        case Part::Size:
+            used = std::min(n, sizeof sizeBytes_ - sizeBytesRead_);
+            std::memcpy(sizeBytes_ + sizeBytesRead_, bytes, used);
+            sizeBytesRead_ += used;
+            break;
+        case Part::Content:
+            used = std::min(n, contentLeft_);
+            contentLeft_ -= used;
+            break;
+        }
+        bytes += used;
+        n -= used;
+        position_ += used;
+        if (part_ == Part::Size && sizeBytesRead_ == sizeof sizeBytes_) {
+            entry_.name = std::move(name_);
+            name_.clear();
+            entry_.offset = position_;
+            entry_.size = readLE32(sizeBytes_);
+            contentLeft_ = entry_.size;
+            part_ = Part::Content;
+        }
+        if (part_ == Part::Content && contentLeft_ == 0)
+            endEntry();
+    }
+}
+
+void EntryWalker::endEntry()
+{
+    if (isKernelName(entry_.name))
+        kernelIndex_ = int(entries_.size());
+    entries_.push_back(std::move(entry_));
+    entry_ = Entry();
+    part_ = Part::Name;
+}
+
+Status EntryWalker::finish() const
+{
+    // Anything but the end of an entry: a name without its NUL, a size cut short, or
+    // content that runs past the payload's end.
+    return invalid_ || part_ != Part::Name || !name_.empty() ? Status::InvalidData : Status::Ok;
+}
+
 Status walkEntries(const std::uint8_t* payload, std::size_t length, std::vector<Entry>& entries,
                    int& kernelIndex)
 {
-    entries.clear();
-    kernelIndex = -1;
-    std::size_t pos = 0;
-    while (pos < length) {
-        const auto* nul = static_cast<const std::uint8_t*>(std::memchr(payload + pos, 0, length - pos));
-        if (!nul)
-            return Status::InvalidData;
-        Entry entry;
-        entry.name.assign(reinterpret_cast<const char*>(payload + pos), std::size_t(nul - (payload + pos)));
-        if (!isPlainName(entry.name))
-            return Status::InvalidData;
-        pos = std::size_t(nul - payload) + 1;
-        if (length - pos < 4)
-            return Status::InvalidData;
-        entry.size = readLE32(payload + pos);
-        pos += 4;
-        if (entry.size > length - pos)
-            return Status::InvalidData;
-        entry.offset = pos;
-        pos += entry.size;
-        if (isKernelName(entry.name))
-            kernelIndex = int(entries.size());
-        entries.push_back(std::move(entry));
-    }
-    return Status::Ok;
+    EntryWalker walker;
+    walker.feed(payload, length);
+    const Status status = walker.finish();
+    entries = status == Status::Ok ? walker.entries() : std::vector<Entry>();
+    kernelIndex = status == Status::Ok ? walker.kernelIndex() : -1;
+    return status;
 }
 
 Status readImage(const std::uint8_t* file, std::size_t size, Unpacked& out, std::size_t maxUnpacked)
@@ -212,20 +344,23 @@ Status readImage(const std::uint8_t* file, std::size_t size, Unpacked& out, std:
     if (status != Status::Ok)
         return status;
 
-    Buffer archive;
-    if (!archive.reserve(length))
-        return Status::OutOfMemory;
-    std::memcpy(archive.data(), file + size - kTrailerSize - length, length);
-    if ((status = checkArchiveMagic(archive.data(), length)) != Status::Ok)
+    const std::uint8_t* archive = file + size - kTrailerSize - length;
+    if ((status = checkArchiveMagic(archive, length)) != Status::Ok)
         return status;
 
-    unscramble(archive.data(), length);
+    std::uint8_t head[kArchiveHeadSize];
+    const std::size_t headLength = std::min(std::size_t(length), sizeof head);
+    std::memcpy(head, archive, headLength);
+    unscramble(head, headLength);
     std::size_t storedLength = 0;
-    if ((status = folderName(archive.data(), length, out.folder, storedLength)) != Status::Ok)
+    if ((status = folderName(head, headLength, out.folder, storedLength)) != Status::Ok)
         return status;
-    if ((status = inflatePayload(archive.data(), length, storedLength, out.payload, maxUnpacked)) != Status::Ok)
+    const ArchiveReader read = [archive](std::size_t at, std::uint8_t* into, std::size_t n) {
+        std::memcpy(into, archive + at, n);
+        return true;
+    };
+    if ((status = inflatePayload(read, length, archive + 8, storedLength, out.payload, maxUnpacked)) != Status::Ok)
         return status;
-    archive.release();
 
     if ((status = walkEntries(out.payload.data(), out.payload.size(), out.entries, out.kernelIndex)) != Status::Ok)
         return status;

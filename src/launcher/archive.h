@@ -1,4 +1,4 @@
-// The runtime archive appended to the executable, read entirely in memory.
+// The runtime archive appended to the executable.
 //
 // File layout (all integers unsigned 32-bit little-endian):
 //   [executable image][archive: L bytes][L][trailer magic 0x829AB7A5]
@@ -10,12 +10,13 @@
 //      then a zlib stream whose output is the payload.
 // Payload: entries back to back up to its end, each: name + NUL, size S, S content bytes.
 //
-// Nothing here touches a file: the launcher reads the bytes and hands them over, the
-// fuzz target feeds arbitrary buffers, and the packing tool uses the writer half.
+// Nothing here touches a file: the launcher hands over a reader of its own file's bytes,
+// the fuzz target feeds arbitrary buffers, and the packing tool uses the writer half.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ inline constexpr std::uint64_t kMinTrailerPosition = 1000;
 inline constexpr std::size_t kTrailerSize = 8;
 inline constexpr std::size_t kArchiveHeaderSize = 12;
 inline constexpr std::size_t kMaxNameLength = 255;
+// The archive's beginning, which holds everything before the zlib stream: the header, the
+// longest folder name a valid archive can store with its NUL, and the inner header.
+inline constexpr std::size_t kArchiveHeadSize = kArchiveHeaderSize + kMaxNameLength + 1 + 8;
 
 // Every way start-up can end. The launcher shows statusMessage() for each failure.
 enum class Status {
@@ -91,6 +95,15 @@ Status checkArchiveMagic(const std::uint8_t* archive, std::size_t length);
 // launcher unscrambles the archive before it reads anything past the magic.
 void unscramble(std::uint8_t* archive, std::size_t length);
 
+// The same for n bytes of the region that lie at archive offset `at` (at least 12), with
+// the four key bytes from archive offset 8: so the archive can be unscrambled piece by
+// piece as it is read.
+void unscrambleAt(std::uint8_t* bytes, std::size_t n, std::size_t at, const std::uint8_t key[4]);
+
+// Reads n bytes at archive offset `at`, as stored (scrambled); false on a failed or short
+// read.
+using ArchiveReader = std::function<bool(std::size_t at, std::uint8_t* into, std::size_t n)>;
+
 // True for a plain file name: 1..255 bytes, not "." or "..", no '/', '\\' or NUL.
 bool isPlainName(const std::string& name);
 
@@ -100,11 +113,28 @@ bool isPlainName(const std::string& name);
 Status folderName(const std::uint8_t* archive, std::size_t length, std::string& name,
                   std::size_t& storedLength);
 
-// After the folder name: checks the inner header and inflates the stream into a buffer of
-// U bytes. U above maxUnpacked is treated like memory that is not available. The payload's
-// size() is the number of bytes produced.
-Status inflatePayload(const std::uint8_t* archive, std::size_t length, std::size_t storedNameLength,
-                      Buffer& payload, std::size_t maxUnpacked = SIZE_MAX);
+// After the folder name: the inner header, giving where the zlib stream starts and the
+// payload size U it states. InvalidData unless L - 20 > 0, the inner magic is right and U
+// is above 0 (U taken as signed).
+Status readInnerHeader(const ArchiveReader& read, std::size_t length, const std::uint8_t key[4],
+                       std::size_t storedNameLength, std::size_t& streamOffset, std::uint32_t& unpackedSize);
+
+// Receives the payload as it is inflated, a run of bytes at a time, in order.
+using PayloadTaker = std::function<void(const std::uint8_t* bytes, std::size_t n)>;
+
+// Inflates the stream from streamOffset to the archive's end (L bytes), reading the archive
+// through `read` a piece at a time and unscrambling it on the way, so that neither the
+// archive nor the payload is ever held whole. As with a one-shot inflate into a buffer of
+// `limit` bytes, only a complete stream whose Adler-32 matches and whose output fits is
+// accepted (DecompressFailed otherwise), and bytes after the stream's end are ignored. A
+// piece that cannot be read gives ReadArchiveFailed. `produced` is the payload's length.
+Status inflateStream(const ArchiveReader& read, std::size_t length, const std::uint8_t key[4],
+                     std::size_t streamOffset, std::size_t limit, const PayloadTaker& take, std::size_t& produced);
+
+// Both of the above into a buffer of U bytes. U above maxUnpacked is treated like memory
+// that is not available. The payload's size() is the number of bytes produced.
+Status inflatePayload(const ArchiveReader& read, std::size_t length, const std::uint8_t key[4],
+                      std::size_t storedNameLength, Buffer& payload, std::size_t maxUnpacked = SIZE_MAX);
 
 struct Entry {
     std::string name;
@@ -112,10 +142,37 @@ struct Entry {
     std::size_t size = 0;
 };
 
-// The walk over the inflated entries, checked before runLauncher writes anything: every
+// The walk over the payload's entries as the payload comes, in runs of any length: every
 // entry must have a plain name and fit inside the payload, and the last one must end
-// exactly at the payload's end.
-// kernelIndex is the last entry named like the kernel library, or -1.
+// exactly at the payload's end. The launcher walks the whole payload before it writes
+// anything.
+class EntryWalker {
+public:
+    // The payload's next n bytes.
+    void feed(const std::uint8_t* bytes, std::size_t n);
+    // After the payload's last byte: Ok, or InvalidData when it was not such a series.
+    Status finish() const;
+    const std::vector<Entry>& entries() const { return entries_; }
+    // The last entry named like the kernel library, or -1.
+    int kernelIndex() const { return kernelIndex_; }
+
+private:
+    enum class Part { Name, Size, Content };
+    void endEntry();
+
+    Part part_ = Part::Name;
+    std::size_t position_ = 0;  // in the payload
+    std::string name_;
+    std::uint8_t sizeBytes_[4] = {};
+    std::size_t sizeBytesRead_ = 0;
+    std::size_t contentLeft_ = 0;
+    bool invalid_ = false;
+    Entry entry_;
+    std::vector<Entry> entries_;
+    int kernelIndex_ = -1;
+};
+
+// The same walk over a payload held whole.
 Status walkEntries(const std::uint8_t* payload, std::size_t length, std::vector<Entry>& entries,
                    int& kernelIndex);
 

@@ -226,41 +226,87 @@ void removeStalePartialFiles(FileHandle folder)
     closedir(list);
 }
 
-bool writeFileReplacing(FileHandle folder, const std::string& name, const std::uint8_t* data,
-                        std::size_t size)
+bool beginNewFile(FileHandle folder, NewFile& file)
 {
     const int dirfd = int(folder);
-    char partial[64];
-    int fd = openat(dirfd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0700);
+    file = NewFile();
+    int fd = openat(dirfd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0700);
     if (fd >= 0) {
         flock(fd, LOCK_EX);  // nobody else can see the file yet, so this never waits
-        if (!writeAll(fd, data, size)) {
-            close(fd);
-            return false;
-        }
-        if (!nameUnnamedFile(dirfd, fd, partial)) {
-            close(fd);
-            fd = -1;
-        }
-    }
-    if (fd < 0) {
-        fd = createNamedFile(dirfd, partial);
+    } else {
+        fd = createNamedFile(dirfd, file.partialName);
         if (fd < 0)
             return false;
         // Best effort: a start that is just looking at the file may hold the lock for a
         // moment, and until the rename this process running keeps the file anyway.
         flock(fd, LOCK_EX | LOCK_NB);
-        if (!writeAll(fd, data, size)) {
-            unlinkat(dirfd, partial, 0);
-            close(fd);
-            return false;
+    }
+    file.handle = fd;
+    return true;
+}
+
+bool appendToNewFile(NewFile& file, const std::uint8_t* data, std::size_t n)
+{
+    return writeAll(int(file.handle), data, n);
+}
+
+namespace {
+
+// A copy of the unnamed file fd as a named partial file, for when the unnamed one cannot be
+// given a name; its descriptor (locked, like the original), or -1.
+int namedCopy(int dirfd, int fd, char (&name)[64])
+{
+    const int copy = createNamedFile(dirfd, name);
+    if (copy < 0)
+        return -1;
+    flock(copy, LOCK_EX | LOCK_NB);
+    std::uint8_t piece[64 * 1024];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t got = pread(fd, piece, sizeof piece, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0)
+            return copy;
+        if (got < 0 || !writeAll(copy, piece, std::size_t(got))) {
+            unlinkat(dirfd, name, 0);
+            close(copy);
+            name[0] = '\0';
+            return -1;
         }
+        at += got;
+    }
+}
+
+}  // namespace
+
+bool replaceWithNewFile(FileHandle folder, NewFile& file, const std::string& name)
+{
+    const int dirfd = int(folder);
+    int fd = int(file.handle);
+    file.handle = kNoFile;
+    if (file.partialName[0] == '\0' && !nameUnnamedFile(dirfd, fd, file.partialName)) {
+        const int copy = namedCopy(dirfd, fd, file.partialName);
+        close(fd);
+        if (copy < 0)
+            return false;
+        fd = copy;
     }
     // Renamed while the lock still holds; closing ends it.
-    const bool renamed = renameat(dirfd, partial, dirfd, name.c_str()) == 0;
+    const bool renamed = renameat(dirfd, file.partialName, dirfd, name.c_str()) == 0;
     if (!renamed)
-        unlinkat(dirfd, partial, 0);
+        unlinkat(dirfd, file.partialName, 0);
     return close(fd) == 0 && renamed;
+}
+
+void abandonNewFile(FileHandle folder, NewFile& file)
+{
+    if (file.handle == kNoFile)
+        return;
+    if (file.partialName[0] != '\0')
+        unlinkat(int(folder), file.partialName, 0);
+    close(int(file.handle));
+    file.handle = kNoFile;
 }
 
 }  // namespace zova::launcher::platform

@@ -4,6 +4,7 @@
 #include "launcher/platform.h"
 #include "launcher/program_block.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,9 +40,155 @@ struct OpenFile {
     ~OpenFile() { platform::closeFile(handle); }
 };
 
+// Writes the entries of a payload that has been walked into their files as the payload
+// passes by again, a run at a time. A file that cannot be replaced is skipped: the copy
+// already there is used.
+class EntryFiles {
+public:
+    EntryFiles(platform::FileHandle folder, const std::vector<Entry>& entries) : folder_(folder), entries_(entries) {}
+    EntryFiles(const EntryFiles&) = delete;
+    EntryFiles& operator=(const EntryFiles&) = delete;
+    // A file cut short (the second pass failed) is dropped.
+    ~EntryFiles() { platform::abandonNewFile(folder_, file_); }
+
+    void take(const std::uint8_t* bytes, std::size_t n)
+    {
+        const std::size_t runStart = position_;
+        position_ += n;
+        while (next_ < entries_.size()) {
+            const Entry& entry = entries_[next_];
+            const std::size_t end = entry.offset + entry.size;
+            if (!open_) {
+                // The entry's content has not started yet (an empty one may end right here).
+                if (entry.offset > position_ || (entry.offset == position_ && entry.size > 0))
+                    return;
+                open_ = true;
+                writing_ = platform::beginNewFile(folder_, file_);
+            }
+            const std::size_t from = std::max(runStart, entry.offset);
+            const std::size_t to = std::min(position_, end);
+            if (writing_ && to > from && !platform::appendToNewFile(file_, bytes + (from - runStart), to - from)) {
+                platform::abandonNewFile(folder_, file_);
+                writing_ = false;
+            }
+            if (end > position_)
+                return;  // goes on in the next run
+            if (writing_)
+                platform::replaceWithNewFile(folder_, file_, entry.name);
+            open_ = writing_ = false;
+            ++next_;
+        }
+    }
+
+private:
+    platform::FileHandle folder_;
+    const std::vector<Entry>& entries_;
+    std::size_t next_ = 0;      // the entry being written or next to be
+    std::size_t position_ = 0;  // in the payload
+    bool open_ = false;
+    bool writing_ = false;
+    platform::NewFile file_;
+};
+
+// What unpacking gives the kernel load.
+struct Unpacking {
+    Status status = Status::Ok;
+    platform::ExtractionFolder folder;  // its path; the handle is not kept
+    std::string kernelName;             // "" when no entry is the kernel library
+};
+
+// From reading the archive's beginning to writing its files, in the order of the checks.
+void unpack(platform::FileHandle own, std::uint64_t fileSize, std::uint32_t length, Unpacking& out)
+{
+    // The archive is read a piece at a time as it is inflated, never held whole: first
+    // its beginning, which holds everything before the zlib stream.
+    const std::uint64_t archiveStart = fileSize - kTrailerSize - length;
+    const ArchiveReader readArchive = [own, archiveStart](std::size_t at, std::uint8_t* into, std::size_t n) {
+        return platform::readAt(own, archiveStart + at, into, n);
+    };
+    std::uint8_t head[kArchiveHeadSize];
+    const std::size_t headLength = std::min(std::size_t(length), sizeof head);
+    if (!readArchive(0, head, headLength)) {
+        out.status = Status::ReadArchiveFailed;
+        return;
+    }
+    if ((out.status = checkArchiveMagic(head, length)) != Status::Ok)
+        return;
+    const std::uint8_t key[4] = {head[8], head[9], head[10], head[11]};
+
+    // Where the extraction folder goes.
+    const std::vector<std::string> tempDirs = platform::temporaryDirectories();
+    if (tempDirs.empty()) {
+        out.status = Status::NoTempDirectory;
+        return;
+    }
+
+    // Unscramble the beginning, then make (or take) the private extraction folder.
+    unscramble(head, headLength);
+    std::string name;
+    std::size_t storedLength = 0;
+    if ((out.status = folderName(head, headLength, name, storedLength)) != Status::Ok)
+        return;
+    if (!platform::openPrivateFolder(tempDirs, name, out.folder)) {
+        out.status = Status::NoTempDirectory;
+        return;
+    }
+    OpenFile folder;  // closed once the files are written
+    folder.handle = out.folder.handle;
+    out.folder.handle = platform::kNoFile;
+    platform::removeStalePartialFiles(folder.handle);
+
+    // Inner header. The payload passes through in pieces and is never held whole; U bytes
+    // are still reserved first, as the format has always been read, so that an archive
+    // stating a payload too large for memory is refused before anything is written.
+    std::size_t streamOffset = 0;
+    std::uint32_t unpacked = 0;
+    if ((out.status = readInnerHeader(readArchive, length, key, storedLength, streamOffset, unpacked)) != Status::Ok)
+        return;
+    {
+        Buffer room;
+        if (!room.reserve(unpacked)) {
+            out.status = Status::OutOfMemory;
+            return;
+        }
+    }
+
+    // Check every entry, then write them all: the stream is inflated twice, first for the
+    // walk over the entries, then into the files. Inflating again costs less than holding
+    // the payload.
+    EntryWalker walker;
+    std::size_t produced = 0;
+    out.status = inflateStream(
+        readArchive, length, key, streamOffset, unpacked,
+        [&walker](const std::uint8_t* bytes, std::size_t n) { walker.feed(bytes, n); }, produced);
+    if (out.status != Status::Ok || (out.status = walker.finish()) != Status::Ok)
+        return;
+    EntryFiles files(folder.handle, walker.entries());
+    out.status = inflateStream(
+        readArchive, length, key, streamOffset, unpacked,
+        [&files](const std::uint8_t* bytes, std::size_t n) { files.take(bytes, n); }, produced);
+    if (out.status == Status::Ok && walker.kernelIndex() >= 0)
+        out.kernelName = walker.entries()[std::size_t(walker.kernelIndex())].name;
+}
+
+// Loads the libraries the kernel library is known to need (names separated by ':'), so
+// that loading the kernel library finds them in place. Any that fails to load is left to
+// the kernel library's own load, which reports it.
+void loadKernelLibraries(const char* names)
+{
+    for (const char* at = names; at && *at;) {
+        const char* end = at;
+        while (*end && *end != ':')
+            ++end;
+        if (end > at)
+            platform::loadLibrary(std::string(at, end));
+        at = *end ? end + 1 : end;
+    }
+}
+
 }  // namespace
 
-int runLauncher(const std::string& ownPath, int argc, char** argv)
+int runLauncher(const std::string& ownPath, int argc, char** argv, const char* kernelLibraries)
 {
     // The program's own file, shared for reading.
     OpenFile own;
@@ -61,55 +208,23 @@ int runLauncher(const std::string& ownPath, int argc, char** argv)
     if (Status status = checkTrailer(size, trailer, length); status != Status::Ok)
         return fail(status);
 
-    // The archive, in one read.
-    Buffer archive;
-    if (!archive.reserve(length))
-        return fail(Status::OutOfMemory);
-    if (!platform::readAt(own.handle, size - kTrailerSize - length, archive.data(), length))
-        return fail(Status::ReadArchiveFailed);
+    // Unpacking is file work and the libraries' loading is mapping and relocating: on a
+    // thread of its own, the one costs no time beside the other. The libraries load on this
+    // thread, the one that runs the program.
+    Unpacking unpacking;
+    const platform::FileHandle file = own.handle;
+    platform::runBeside([&] { unpack(file, size, length, unpacking); },
+                        [kernelLibraries] { loadKernelLibraries(kernelLibraries); });
     platform::closeFile(own.handle);
     own.handle = platform::kNoFile;
-    if (Status status = checkArchiveMagic(archive.data(), length); status != Status::Ok)
-        return fail(status);
-
-    // Where the extraction folder goes.
-    const std::vector<std::string> tempDirs = platform::temporaryDirectories();
-    if (tempDirs.empty())
-        return fail(Status::NoTempDirectory);
-
-    // Unscramble, then make (or take) the private extraction folder.
-    unscramble(archive.data(), length);
-    std::string name;
-    std::size_t storedLength = 0;
-    if (Status status = folderName(archive.data(), length, name, storedLength); status != Status::Ok)
-        return fail(status);
-    platform::ExtractionFolder extraction;
-    if (!platform::openPrivateFolder(tempDirs, name, extraction))
-        return fail(Status::NoTempDirectory);
-    OpenFile folder;
-    folder.handle = extraction.handle;
-    platform::removeStalePartialFiles(folder.handle);
-
-    // Inner header and inflation.
-    Buffer payload;
-    if (Status status = inflatePayload(archive.data(), length, storedLength, payload); status != Status::Ok)
-        return fail(status);
-    archive.release();
-
-    // Check every entry, then write them all.
-    std::vector<Entry> entries;
-    int kernel = -1;
-    if (Status status = walkEntries(payload.data(), payload.size(), entries, kernel); status != Status::Ok)
-        return fail(status);
-    for (const Entry& entry : entries) {
-        // A file that cannot be replaced is skipped: the copy already there is used.
-        platform::writeFileReplacing(folder.handle, entry.name, payload.data() + entry.offset, entry.size);
-    }
+    if (unpacking.status != Status::Ok)
+        return fail(unpacking.status);
 
     // Kernel library and its entry routine.
-    if (kernel < 0)
+    if (unpacking.kernelName.empty())
         return fail(Status::NoKernel);
-    void* library = platform::loadLibrary(extraction.path + entries[std::size_t(kernel)].name);
+    const platform::ExtractionFolder& extraction = unpacking.folder;
+    void* library = platform::loadLibrary(extraction.path + unpacking.kernelName);
     if (!library)
         return extraction.allowsPrograms ? fail(Status::LoadKernelFailed) : failNoPrograms(extraction.path);
     auto getNewSock = reinterpret_cast<ZovaGetNewSock>(platform::findSymbol(library, "GetNewSock"));
@@ -120,10 +235,6 @@ int runLauncher(const std::string& ownPath, int argc, char** argv)
         return fail(Status::KernelInterfaceInvalid);
 
     // Hand over; the library stays loaded for the life of the process.
-    payload.release();
-    entries.clear();
-    platform::closeFile(folder.handle);
-    folder.handle = platform::kNoFile;
     programBlock.argc = argc;
     programBlock.argv = argv;
     reinterpret_cast<ZovaEntryRoutine>(address)(&programBlock);

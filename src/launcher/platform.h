@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,14 +47,31 @@ bool openPrivateFolder(const std::vector<std::string>& dirs, const std::string& 
 // that a running start is writing is never touched.
 void removeStalePartialFiles(FileHandle folder);
 
-// Writes the bytes to a new file in the folder and renames it over `name`, so a file that
-// a running copy has mapped is replaced, never changed in place. Links are not followed.
-// False (and nothing changed) when the file cannot be written.
-bool writeFileReplacing(FileHandle folder, const std::string& name, const std::uint8_t* data,
-                        std::size_t size);
+// A file being written into the folder, in pieces. Once complete it is renamed over the
+// entry's name, so a file that a running copy has mapped is replaced, never changed in
+// place.
+struct NewFile {
+    FileHandle handle = kNoFile;
+    char partialName[64] = {};  // its name in the folder while partial ("" while it has none)
+};
 
-// Dynamic libraries, loaded by absolute path.
+// Starts a new file in the folder; false when none can be made.
+bool beginNewFile(FileHandle folder, NewFile& file);
+// Appends n bytes; false on a failed write.
+bool appendToNewFile(NewFile& file, const std::uint8_t* data, std::size_t n);
+// Gives the complete file the name `name`, replacing what had it (links are not followed),
+// and closes it. False, with nothing changed, when it cannot.
+bool replaceWithNewFile(FileHandle folder, NewFile& file, const std::string& name);
+// Drops a file that will not be completed.
+void abandonNewFile(FileHandle folder, NewFile& file);
+
+// Dynamic libraries, loaded by absolute path (or by a library's plain name, searched as
+// the system searches a program's libraries).
 void* loadLibrary(const std::string& path);
+
+// Runs `beside` on a new thread while `here` runs on the calling one, and returns once both
+// have ended. Where no thread can be started, runs both here, `beside` first.
+void runBeside(const std::function<void()>& beside, const std::function<void()>& here);
 void* findSymbol(void* library, const char* name);
 
 // An error message: always to standard error, and in a message box titled "Error" when a

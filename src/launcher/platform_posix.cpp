@@ -1,6 +1,7 @@
 #include "launcher/platform.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -67,6 +68,22 @@ void closeFile(FileHandle file)
 void* loadLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW); }
 
 void* findSymbol(void* library, const char* name) { return dlsym(library, name); }
+
+void runBeside(const std::function<void()>& beside, const std::function<void()>& here)
+{
+    pthread_t thread{};
+    auto start = [](void* work) -> void* {
+        (*static_cast<const std::function<void()>*>(work))();
+        return nullptr;
+    };
+    if (pthread_create(&thread, nullptr, start, const_cast<std::function<void()>*>(&beside)) != 0) {
+        beside();
+        here();
+        return;
+    }
+    here();
+    pthread_join(thread, nullptr);
+}
 
 void showError(const char* message)
 {

@@ -54,6 +54,7 @@ void startWorkers(Workers& workers, const Text& serverBase)
 int runProgram(int argc, char** argv)
 {
     initGlobalState();
+    startReadingFontConfiguration();
 
     // The command line is not read: Qt sees the program's name alone.
     (void)argc;
@@ -76,9 +77,6 @@ int runProgram(int argc, char** argv)
 
     programState().serverBase = Text(kServerBase);
 
-    // Commands see the bundled templates until a downloaded set replaces them.
-    publishTemplateSet(std::make_shared<const TemplateSet>(bundledTemplateSet()));
-
     Workers workers;
     auto* window = new MainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -88,6 +86,10 @@ int runProgram(int argc, char** argv)
     QObject::connect(
         window, &MainWindow::created, window,
         [window, &workers] {
+            // Commands see the bundled templates until a downloaded set replaces them. They
+            // are converted once the window is on screen, not before it, and published
+            // before the template worker starts, so they never replace a downloaded set.
+            publishTemplateSet(std::make_shared<const TemplateSet>(bundledTemplateSet()));
             QTimer::singleShot(kWorkersDelayMs, window, [&workers] { startWorkers(workers, programState().serverBase); });
         },
         Qt::SingleShotConnection);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,209 @@ TEST(Archive, UnpackedSizeAboveTheLimitIsOutOfMemory)
     EXPECT_EQ(readImage(file.data(), file.size(), out, 4999), Status::OutOfMemory);
     Unpacked fits;
     EXPECT_EQ(readImage(file.data(), file.size(), fits, 5000 + 14), Status::Ok);
+}
+
+// Unscrambling any run of the region on its own gives the same bytes as unscrambling
+// the whole archive, whatever the run's offset and length.
+TEST(Archive, UnscramblingPieceByPieceMatchesTheWhole)
+{
+    std::mt19937 random(7);
+    Bytes archive(12 + 70001);
+    for (std::uint8_t& byte : archive)
+        byte = std::uint8_t(random());
+    Bytes whole = archive;
+    unscramble(whole.data(), whole.size());
+    const std::uint8_t key[4] = {archive[8], archive[9], archive[10], archive[11]};
+    for (const std::size_t step : {std::size_t(1), std::size_t(3), std::size_t(7), std::size_t(8), std::size_t(4097)}) {
+        Bytes pieces = archive;
+        for (std::size_t at = 12; at < pieces.size(); at += step)
+            unscrambleAt(pieces.data() + at, std::min(step, pieces.size() - at), at, key);
+        EXPECT_EQ(pieces, whole) << "pieces of " << step;
+    }
+}
+
+// The archive of a one-entry payload, unscrambled, with its trailer removed; `wrap` puts
+// it back into a file.
+struct OpenArchive {
+    Bytes bytes;
+    std::size_t innerOffset = 0;  // of the inner magic; U follows it
+
+    explicit OpenArchive(const Bytes& content, int level)
+    {
+        PackOptions options;
+        options.folderName = "f";
+        options.key[0] = 0x5A;
+        options.key[2] = 0xC3;
+        options.level = level;
+        bytes = buildArchive({{"krnln.fnr", content}}, options);
+        bytes.resize(bytes.size() - kTrailerSize);
+        unscramble(bytes.data(), bytes.size());
+        innerOffset = 12 + 2;
+    }
+    void setUnpackedSize(std::uint32_t u) { writeLE32(bytes.data() + innerOffset + 4, u); }
+    std::uint32_t unpackedSize() const { return readLE32(bytes.data() + innerOffset + 4); }
+    Bytes wrap() const
+    {
+        Bytes archive = bytes;
+        unscramble(archive.data(), archive.size());
+        Bytes file(1000 + archive.size() + kTrailerSize, 0xCC);
+        std::memcpy(file.data() + 1000, archive.data(), archive.size());
+        writeLE32(file.data() + 1000 + archive.size(), std::uint32_t(archive.size()));
+        writeLE32(file.data() + 1000 + archive.size() + 4, kTrailerMagic);
+        return file;
+    }
+};
+
+Status readBack(const OpenArchive& archive, Unpacked& out)
+{
+    const Bytes file = archive.wrap();
+    return readImage(file.data(), file.size(), out);
+}
+
+// The stream is inflated from pieces of the archive as they are read: stored and
+// compressed streams of every size come out whole, and every way a stream can be wrong is
+// still caught as by a one-shot inflate.
+TEST(Archive, StreamInflatedFromPieces)
+{
+    std::mt19937 random(11);
+    for (const int level : {0, 9}) {
+        for (const std::size_t size : {std::size_t(1), std::size_t(65536), std::size_t(300001)}) {
+            SCOPED_TRACE("level " + std::to_string(level) + ", " + std::to_string(size) + " bytes");
+            Bytes content(size);
+            for (std::uint8_t& byte : content)
+                byte = std::uint8_t(random() % 7);  // compresses, but not to nothing
+            OpenArchive archive(content, level);
+            const std::uint32_t exact = archive.unpackedSize();
+
+            Unpacked out;
+            ASSERT_EQ(readBack(archive, out), Status::Ok);
+            ASSERT_EQ(out.entries.size(), 1u);
+            EXPECT_EQ(Bytes(out.payload.data() + out.entries[0].offset, out.payload.data() + out.payload.size()), content);
+
+            // Room to spare is fine: the payload is what the stream produced.
+            archive.setUnpackedSize(exact + 100);
+            Unpacked roomy;
+            EXPECT_EQ(readBack(archive, roomy), Status::Ok);
+            EXPECT_EQ(roomy.payload.size(), exact);
+
+            // A stream that holds more than U bytes.
+            archive.setUnpackedSize(exact - 1);
+            Unpacked tight;
+            EXPECT_EQ(readBack(archive, tight), Status::DecompressFailed);
+            archive.setUnpackedSize(exact);
+
+            // Bytes after the stream's end are ignored.
+            OpenArchive trailing = archive;
+            trailing.bytes.insert(trailing.bytes.end(), {1, 2, 3, 4, 5});
+            Unpacked ignored;
+            EXPECT_EQ(readBack(trailing, ignored), Status::Ok);
+
+            // Cut inside the check value, or one bit of the check value changed.
+            OpenArchive cut = archive;
+            cut.bytes.pop_back();
+            Unpacked shortened;
+            EXPECT_EQ(readBack(cut, shortened), Status::DecompressFailed);
+            OpenArchive flipped = archive;
+            flipped.bytes.back() ^= 0x10;
+            Unpacked corrupt;
+            EXPECT_EQ(readBack(flipped, corrupt), Status::DecompressFailed);
+
+            // A piece that cannot be read: the payload is released and nothing is returned.
+            const Bytes file = archive.wrap();
+            const Bytes scrambled(file.begin() + 1000, file.end() - kTrailerSize);
+            const std::size_t failAt = 12 + 2 + 8 + (size > 100000 ? 70000 : 0);
+            const ArchiveReader failing = [&](std::size_t at, std::uint8_t* into, std::size_t n) {
+                if (at + n > failAt && at >= 12 + 2 + 8)
+                    return false;
+                std::memcpy(into, scrambled.data() + at, n);
+                return true;
+            };
+            Buffer payload;
+            EXPECT_EQ(inflatePayload(failing, scrambled.size(), scrambled.data() + 8, 1, payload), Status::ReadArchiveFailed);
+            EXPECT_EQ(payload.data(), nullptr);
+        }
+    }
+}
+
+Bytes entryBytes(const std::string& name, const Bytes& content, std::uint32_t statedSize)
+{
+    Bytes out(name.begin(), name.end());
+    out.push_back(0);
+    std::uint8_t size[4];
+    writeLE32(size, statedSize);
+    out.insert(out.end(), size, size + 4);
+    out.insert(out.end(), content.begin(), content.end());
+    return out;
+}
+
+Bytes entryBytes(const std::string& name, const Bytes& content)
+{
+    return entryBytes(name, content, std::uint32_t(content.size()));
+}
+
+Bytes joined(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+// The walk gives the same answer however the payload is cut into runs.
+TEST(Archive, EntryWalkOverRunsOfAnyLength)
+{
+    const Bytes good = joined({entryBytes("a.txt", bytesOf("alpha")), entryBytes("empty", {}),
+                               entryBytes("KRNLN.fnr", Bytes(300, 7)), entryBytes("krnln.fne", bytesOf("k")),
+                               entryBytes("last", bytesOf("z"))});
+    struct Case {
+        const char* what;
+        Bytes payload;
+        Status status;
+        std::size_t entries;
+        int kernel;
+    };
+    const Case cases[] = {
+        {"entries of every kind", good, Status::Ok, 5, 3},
+        {"an empty payload", {}, Status::Ok, 0, -1},
+        {"an empty last entry", joined({good, entryBytes("end", {})}), Status::Ok, 6, 3},
+        {"a name without its NUL", joined({good, bytesOf("tail")}), Status::InvalidData, 0, -1},
+        {"a size cut short", Bytes(good.begin(), good.end() - 4), Status::InvalidData, 0, -1},
+        {"content past the end", joined({good, entryBytes("long", bytesOf("abc"), 4)}), Status::InvalidData, 0, -1},
+        {"an empty name", joined({entryBytes("", bytesOf("x")), good}), Status::InvalidData, 0, -1},
+        {"a name with a folder", joined({good, entryBytes("a/b", bytesOf("x"))}), Status::InvalidData, 0, -1},
+        {"a name of 255 bytes", entryBytes(std::string(255, 'n'), bytesOf("x")), Status::Ok, 1, -1},
+        {"a name of 256 bytes", entryBytes(std::string(256, 'n'), bytesOf("x")), Status::InvalidData, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Entry> whole;
+        int kernel = -2;
+        ASSERT_EQ(walkEntries(c.payload.data(), c.payload.size(), whole, kernel), c.status);
+        EXPECT_EQ(whole.size(), c.entries);
+        EXPECT_EQ(kernel, c.kernel);
+        for (const Entry& entry : whole)
+            EXPECT_LE(entry.offset + entry.size, c.payload.size());
+        for (const std::size_t run : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(5), std::size_t(64)}) {
+            EntryWalker walker;
+            for (std::size_t at = 0; at < c.payload.size(); at += run)
+                walker.feed(c.payload.data() + at, std::min(run, c.payload.size() - at));
+            ASSERT_EQ(walker.finish(), c.status) << "runs of " << run;
+            if (c.status != Status::Ok)
+                continue;
+            ASSERT_EQ(walker.entries().size(), whole.size());
+            for (std::size_t i = 0; i < whole.size(); ++i) {
+                EXPECT_EQ(walker.entries()[i].name, whole[i].name);
+                EXPECT_EQ(walker.entries()[i].offset, whole[i].offset);
+                EXPECT_EQ(walker.entries()[i].size, whole[i].size);
+            }
+            EXPECT_EQ(walker.kernelIndex(), kernel);
+        }
+    }
+    std::vector<Entry> entries;
+    int kernel = -1;
+    ASSERT_EQ(walkEntries(good.data(), good.size(), entries, kernel), Status::Ok);
+    EXPECT_EQ(Bytes(good.begin() + std::ptrdiff_t(entries[2].offset), good.begin() + std::ptrdiff_t(entries[2].offset + entries[2].size)),
+              Bytes(300, 7));
 }
 
 TEST(Archive, PlainNames)

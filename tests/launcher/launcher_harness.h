@@ -38,6 +38,7 @@ namespace zova::launcher::test {
 
 inline const std::string kLauncher = ZOVA_LAUNCHER;
 inline const std::string kProbe = ZOVA_LAUNCHER_PROBE;
+inline const std::string kLauncherWithNeeded = ZOVA_LAUNCHER_WITH_NEEDED;
 inline const std::string kPack = ZOVA_PACK;
 inline const std::string kKernelOk = TEST_KERNEL_OK;
 inline const std::string kKernelRefuse = TEST_KERNEL_REFUSE;
@@ -143,9 +144,9 @@ struct HandArchive {
     }
 };
 
-inline Bytes launcherWith(const Bytes& tail)
+inline Bytes launcherWith(const Bytes& tail, const std::string& launcher = kLauncher)
 {
-    Bytes image = readBytes(kLauncher);
+    Bytes image = readBytes(launcher);
     image.insert(image.end(), tail.begin(), tail.end());
     return image;
 }

@@ -285,6 +285,30 @@ TEST_F(LauncherTest, EntryThatCannotBeWrittenIsSkipped)
     EXPECT_EQ(listing(), (std::set<std::string>{"rt/", "rt/busy/", "rt/busy/inner/", "rt/krnln.fnr"}));
 }
 
+// The libraries the kernel library needs are loaded on the main thread while the archive
+// is unpacked, before the kernel library; one that is missing changes nothing, and when
+// unpacking fails its message still comes.
+TEST_F(LauncherTest, NeededLibrariesLoadOnTheMainThreadBesideUnpacking)
+{
+    PayloadBuilder payload;
+    payload.entry("big.dat", Bytes(1 << 20, 0x3C)).entry("krnln.fnr", kernel());
+    HandArchive a = withPayload(payload.bytes);
+    a.folderName = "rt";
+    const std::string path = writeImage(launcherWith(a.tail(), kLauncherWithNeeded));
+    const Result r = run({path}, environment());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(recordLines(), (std::vector<std::string>{"needed 1", "sock 1000 krnln.fnr", entryLine(1, "krnln.fnr")}));
+    EXPECT_EQ(readBytes(base + "/rt/big.dat"), Bytes(1 << 20, 0x3C));
+
+    HandArchive broken = a;
+    broken.innerMagic = 0x033E0F0Eu;
+    const std::string brokenPath = writeImage(launcherWith(broken.tail(), kLauncherWithNeeded), "broken");
+    const Result failed = run({brokenPath}, environment());
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err, "Invalid data in the file!\n");
+}
+
 TEST_F(LauncherTest, TwentyCopiesAtOnce)
 {
     HandArchive a = withPayload(PayloadBuilder().entry("krnln.fnr", kernel()).entry("big.dat", Bytes(3 << 20, 0x5A)).bytes);

@@ -5,6 +5,7 @@
 // Built three times: answering (default), TEST_KERNEL_REFUSE (GetNewSock gives 0) and
 // TEST_KERNEL_NO_EXPORT (no GetNewSock at all).
 #include "launcher/program_block.h"
+#include "test_record.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -16,6 +17,8 @@
 
 namespace {
 
+using zova::launcher::test::record;
+
 const char* ownFileName()
 {
     Dl_info info{};
@@ -23,20 +26,6 @@ const char* ownFileName()
         return "?";
     const char* slash = std::strrchr(info.dli_fname, '/');
     return slash ? slash + 1 : info.dli_fname;
-}
-
-void record(const char* line)
-{
-    const char* path = std::getenv("ZOVA_TEST_KERNEL_RECORD");
-    if (!path)
-        return;
-    const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    // One write per line, so lines of parallel copies never mix.
-    const ssize_t ignored = write(fd, line, std::strlen(line));
-    (void)ignored;
-    close(fd);
 }
 
 extern "C" void testEntry(const void* block)
