@@ -11,7 +11,7 @@
 // shut off for both (the shop page's own style sheets and scripts are not fetched).
 #include "editor/main_window.h"
 #include "generator/template_set.h"
-#include "preview/preview_loader.h"
+#include "preview/preview_process.h"
 #include "preview/preview_page.h"
 #include "shell/commands.h"
 
@@ -61,7 +61,7 @@ QString pictureAddress(int width, int height, QColor colour)
 // `pageFile` for the other side, and runs until it is ended.
 int firstPreview(const QString& pageFile)
 {
-    zova::setPreviewPluginFolders({QStringLiteral(ZOVA_PREVIEW_PLUGIN_DIR)});
+    zova::setPreviewProgramFolders({QStringLiteral(ZOVA_PREVIEW_PROGRAM_DIR)});
     zova::publishTemplateSet(std::make_shared<const zova::TemplateSet>(zova::bundledTemplateSet()));
     zova::MainWindow window;
     zova::connectCommands(window);  // the button's signal runs the preview command, as in the program

@@ -98,6 +98,8 @@ ImageGroupList::ImageGroupList(QWidget* window) : QObject(window)
     first_.linkBox->setObjectName(QStringLiteral("编辑框_链接1"));
     first_.linkBox->setGeometry(379, 8, 245, 22);
     first_.linkBox->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (QLineEdit* box : {first_.pictureBox, first_.linkBox})
+        connect(box, &QLineEdit::textChanged, this, &ImageGroupList::groupsChanged);
 
     addButton_ = new QPushButton(panel_);
     addButton_->setObjectName(QStringLiteral("图形按钮_加一组"));
@@ -178,6 +180,9 @@ void ImageGroupList::addGroup()
 
     added_.append(row);
     moveGroupControls(row.pictureLabel->y() + 30);
+    for (QLineEdit* box : {row.pictureBox, row.linkBox})
+        connect(box, &QLineEdit::textChanged, this, &ImageGroupList::groupsChanged);
+    emit groupsChanged();
 
     if (addButton_->y() + addButton_->height() > viewport_->height()) {
         panel_->resize(panel_->width(), panel_->height() + kRowPitch);
@@ -198,6 +203,7 @@ void ImageGroupList::deleteGroup()
     delete row.linkBox;
     const QLabel* last = added_.isEmpty() ? first_.pictureLabel : added_.last().pictureLabel;
     moveGroupControls(last->y() + 30);
+    emit groupsChanged();
 }
 
 void ImageGroupList::clearAddresses()

@@ -54,6 +54,8 @@ public slots:
 signals:
     // The text of the first picture address box changed (typed or set).
     void firstPictureChanged(const QString& text);
+    // A group was added or removed, or the text of an address box changed.
+    void groupsChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -235,11 +235,24 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
             &MainWindow::generateClicked);
 
     connectSettingsFileCommands(*this);
+    reportSettingChanges();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
         move(available.x() + (available.width() - width()) / 2, available.y() + (available.height() - height()) / 2);
     }
+}
+
+void MainWindow::reportSettingChanges()
+{
+    // The colour pickers write their colour into their boxes, and the group list reports
+    // its own boxes and rows.
+    for (const TextBox& text : textBoxes())
+        connect(text.box, &QLineEdit::textChanged, this, &MainWindow::settingsChanged);
+    for (QCheckBox* box : findChildren<QCheckBox*>())
+        connect(box, &QCheckBox::toggled, this, &MainWindow::settingsChanged);
+    connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::settingsChanged);
+    connect(groups_, &ImageGroupList::groupsChanged, this, &MainWindow::settingsChanged);
 }
 
 void MainWindow::placeTabPageControls()

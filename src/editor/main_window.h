@@ -76,6 +76,9 @@ signals:
     // The command buttons.
     void generateClicked();
     void previewClicked();
+    // Something that readSavedSettings() reads has changed: a box, a group added or
+    // removed, the tab, a check box, a colour, settings shown from a file.
+    void settingsChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -86,6 +89,8 @@ private:
         QRect design;  // relative to the tab control's top-left corner
     };
     void placeTabPageControls();
+    // Makes every control that holds a setting tell settingsChanged().
+    void reportSettingChanges();
 
     // Each text field of the record with the box that shows it.
     struct TextBox {

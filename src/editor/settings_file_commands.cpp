@@ -32,7 +32,6 @@ constexpr std::size_t kMaximumFileBytes = 16 * 1024 * 1024;
 
 const char* const kFolderKey = "settingsFiles/lastFolder";
 
-std::filesystem::path nativePath(const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); }
 
 QString reasonOf(const std::error_code& error)
 {
@@ -267,6 +266,8 @@ void saveSettingsWithDialog(MainWindow& window)
     if (saveSettingsFile(window, path))
         rememberFolder(path);
 }
+
+std::filesystem::path nativePath(const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); }
 
 QString settingsHistoryFolder()
 {

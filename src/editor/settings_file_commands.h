@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <filesystem>
+
 namespace zova {
 
 class MainWindow;
@@ -27,6 +29,9 @@ bool saveSettingsFile(MainWindow& window, const QString& path);
 // The file dialogs behind the buttons: they start in the folder used last.
 void openSettingsWithDialog(MainWindow& window);
 void saveSettingsWithDialog(MainWindow& window);
+
+// A path as the file system takes it.
+std::filesystem::path nativePath(const QString& path);
 
 // The folder of recently generated carousels, in the program's per-user data folder.
 QString settingsHistoryFolder();

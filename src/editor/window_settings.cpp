@@ -148,6 +148,7 @@ void MainWindow::showSettings(const SavedSettings& saved)
         showText(row.linkBox, settings.groups[static_cast<std::size_t>(index)].linkAddress);
     }
     showingSettings_ = false;
+    emit settingsChanged();
 }
 
 }  // namespace zova

@@ -1,9 +1,14 @@
 #include "preview/preview_window.h"
 
+#include "preview/preview_page.h"
+#include "text/qt_text.h"
+
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QHash>
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
@@ -120,6 +125,88 @@ PreviewSchemeHandler& schemeHandler()
 
 QPointer<PreviewWindow> openWindow;
 
+// What the page's console says when a new module has been painted, before its number.
+const char* const kPaintedNote = "zova-preview-module-painted:";
+
+// A page that tells when a new module has been painted (the update script writes a note
+// to the console two animation frames after it put the module in).
+class ModulePage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+signals:
+    void painted(quint64 sequence);
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override
+    {
+        if (message.startsWith(QLatin1String(kPaintedNote))) {
+            bool ok = false;
+            const quint64 sequence = message.mid(qsizetype(qstrlen(kPaintedNote))).toULongLong(&ok);
+            if (ok)
+                emit painted(sequence);
+            return;
+        }
+        QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+    }
+};
+
+// The arguments of a script call, as a JavaScript array literal.
+QString scriptArguments(const QJsonArray& arguments)
+{
+    return QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
+}
+
+// Finds the module area of the shown page, the element that held the insertion marker in
+// the stored page, and keeps it for the updates. The stored page is read by the browser's
+// own parser; the area is the element of the same tag and class that comes at the same
+// place among those in the live page (the module inside the area comes after it, so
+// whatever the module adds never moves it).
+const char* const kFindAreaScript = R"JS((function (args) {
+  var stored = new DOMParser().parseFromString(args[0], 'text/html');
+  var marker = args[1].toLowerCase();
+  var walker = stored.createTreeWalker(stored.body, NodeFilter.SHOW_TEXT);
+  var area = null;
+  while (walker.nextNode()) {
+    if (walker.currentNode.nodeValue.toLowerCase().indexOf(marker) >= 0) { area = walker.currentNode.parentElement; break; }
+  }
+  if (!area) return false;
+  var alike = function (doc) {
+    return Array.prototype.filter.call(doc.getElementsByTagName(area.tagName),
+                                       function (e) { return e.className === area.className; });
+  };
+  var place = alike(stored).indexOf(area);
+  var live = alike(document);
+  if (place < 0 || place >= live.length) return false;
+  window.__zovaModuleArea = live[place];
+  return true;
+})(%1))JS";
+
+// Replaces the module in the area: first the old module's work stops (every timeout,
+// interval and animation frame up to a fresh one), then the area takes the new text, and
+// each of its script elements is replaced by a new one, which the browser runs. The note
+// for the painted module goes out two frames later, once the frame with it has been drawn.
+const char* const kPutModuleScript = R"JS((function (args) {
+  var area = window.__zovaModuleArea;
+  if (!area || !area.isConnected) return false;
+  var lastTimer = setTimeout(function () {}, 0);
+  for (var t = 1; t <= lastTimer; ++t) { clearTimeout(t); clearInterval(t); }
+  var lastFrame = requestAnimationFrame(function () {});
+  for (var f = 1; f <= lastFrame; ++f) cancelAnimationFrame(f);
+  area.innerHTML = args[0];
+  var scripts = area.querySelectorAll('script');
+  for (var i = 0; i < scripts.length; ++i) {
+    var old = scripts[i], fresh = document.createElement('script');
+    for (var a = 0; a < old.attributes.length; ++a) fresh.setAttribute(old.attributes[a].name, old.attributes[a].value);
+    fresh.text = old.text;
+    old.parentNode.replaceChild(fresh, old);
+  }
+  requestAnimationFrame(function () { requestAnimationFrame(function () { console.info(args[1] + args[2]); }); });
+  return true;
+})(%1))JS";
+
 // The engine takes custom schemes only before it starts, so the scheme is registered
 // while the library that holds this file loads.
 void registerAtLoad() { registerPreviewScheme(); }
@@ -151,12 +238,18 @@ PreviewWindow::PreviewWindow() : QWidget(nullptr, Qt::Window)
 
     view_ = new QWebEngineView(this);
     view_->setObjectName(QStringLiteral("彗星网页框1"));
+    auto* page = new ModulePage(QWebEngineProfile::defaultProfile(), view_);
+    view_->setPage(page);
+    connect(page, &ModulePage::painted, this, &PreviewWindow::modulePainted);
     view_->setGeometry(0, 0, 808, 512);
     // The window shows no page icon: do not ask the shop's address for one.
     view_->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        if (view_->url() == pageUrl_)
-            emit pageLoaded(ok);
+        if (view_->url() != pageUrl_)
+            return;
+        if (ok)
+            findModuleArea();
+        emit pageLoaded(ok);
     });
     connect(view_->page(), &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
@@ -179,7 +272,43 @@ void PreviewWindow::showPage(const QByteArray& page)
         pages.removePage(pageUrl_);
     page_ = page;
     pageUrl_ = pages.addPage(page_);
+    areaFound_ = false;
+    pendingModule_.clear();
     view_->load(pageUrl_);
+}
+
+void PreviewWindow::findModuleArea()
+{
+    const QJsonArray arguments{toQString(previewPageTemplate()), QString::fromLatin1(kPreviewMarker)};
+    const QUrl loaded = pageUrl_;
+    view_->page()->runJavaScript(QString::fromLatin1(kFindAreaScript).arg(scriptArguments(arguments)),
+                                 [this, loaded](const QVariant& found) {
+                                     if (loaded != pageUrl_)
+                                         return;
+                                     areaFound_ = found.toBool();
+                                     // (No value at all: the page went away meanwhile.)
+                                     if (!areaFound_ && found.isValid())
+                                         qWarning("preview: the page has no module area to update");
+                                     putModule();
+                                 });
+}
+
+void PreviewWindow::updateModule(const QByteArray& moduleText, quint64 sequence)
+{
+    // Only the newest module counts: one that has not gone into the page yet is dropped.
+    pendingModule_ = moduleText;
+    pendingSequence_ = sequence;
+    putModule();
+}
+
+void PreviewWindow::putModule()
+{
+    if (!areaFound_ || pendingSequence_ == 0 || pendingModule_.isNull())
+        return;
+    const QJsonArray arguments{toQString(Text(std::string(pendingModule_.constData(), std::size_t(pendingModule_.size())))),
+                               QString::fromLatin1(kPaintedNote), QString::number(pendingSequence_)};
+    pendingModule_ = QByteArray();
+    view_->page()->runJavaScript(QString::fromLatin1(kPutModuleScript).arg(scriptArguments(arguments)));
 }
 
 void PreviewWindow::resizeEvent(QResizeEvent* event)
@@ -213,3 +342,5 @@ PreviewWindow* openPreviewWindow(const QByteArray& page)
 }
 
 }  // namespace zova
+
+#include "preview_window.moc"

@@ -38,18 +38,34 @@ public:
     const QByteArray& page() const { return page_; }
     QUrl pageUrl() const { return pageUrl_; }
 
+    // Puts `moduleText` (GBK) into the shown page's module area in place: the page is not
+    // loaded again, so it keeps its scroll position and shows no blank frame. The old
+    // module's timers and animation frames are stopped, and the new module's scripts run.
+    // modulePainted(sequence) follows once the new module is on screen. Before the page
+    // has loaded, the newest module waits for it.
+    void updateModule(const QByteArray& moduleText, quint64 sequence);
+
 signals:
     // The browser has finished loading the page of the latest showPage().
     void pageLoaded(bool ok);
     // The browser's process for the page has ended (it could not start, crashed or was
     // killed): the window shows nothing any more. `reason` is for the log.
     void browserStopped(const QString& reason);
+    // The module of updateModule(…, sequence) has been painted.
+    void modulePainted(quint64 sequence);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void findModuleArea();
+    void putModule();
+
     QWebEngineView* view_ = nullptr;
+    // The newest module not yet put into the page, and its sequence number.
+    QByteArray pendingModule_;
+    quint64 pendingSequence_ = 0;
+    bool areaFound_ = false;
     QByteArray page_;
     QUrl pageUrl_;
 };

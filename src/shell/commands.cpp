@@ -10,6 +10,7 @@ void connectCommands(MainWindow& window)
 {
     QObject::connect(&window, &MainWindow::generateClicked, &window, [&window] { generateAndCopy(window); });
     QObject::connect(&window, &MainWindow::previewClicked, &window, [&window] { runPreviewCommand(window); });
+    QObject::connect(&window, &MainWindow::settingsChanged, &window, [&window] { scheduleLivePreview(window); });
 }
 
 }  // namespace zova

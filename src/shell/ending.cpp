@@ -2,6 +2,7 @@
 
 #include "shell/global_state.h"
 #include "shell/instance_activation.h"
+#include "shell/preview_command.h"
 #include "shell/workers.h"
 
 #include <QAbstractNativeEventFilter>
@@ -70,6 +71,7 @@ void armEnding(QApplication& app, QWidget& mainWindow, Workers& workers)
 int endProgram(std::unique_ptr<QApplication> app, Workers& workers)
 {
     workers.stop();
+    endPreview();
 
     QList<QPointer<QWidget>> windows;
     for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -18,17 +18,29 @@ namespace {
 
 int integerOfBox(const QLineEdit* box) { return integerValue(fromQString(box->text())); }
 
+bool firstPictureMissing(const MainWindow& window)
+{
+    const QString address = window.groupList().row(0).pictureBox->text();
+    return address.isEmpty() || address == QStringLiteral("代码框，请把你的模块代码粘贴到这里！");
+}
+
+// The height is only looked at once the width has passed.
+bool moduleSizeFits(const MainWindow& window)
+{
+    return integerOfBox(window.controls().moduleWidth) >= 991 && integerOfBox(window.controls().moduleHeight) >= 11;
+}
+
 }  // namespace
+
+bool generationInputsPass(const MainWindow& window) { return !firstPictureMissing(window) && moduleSizeFits(window); }
 
 bool checkGenerationInputs(MainWindow& window)
 {
-    const QString address = window.groupList().row(0).pictureBox->text();
-    if (address.isEmpty() || address == QStringLiteral("代码框，请把你的模块代码粘贴到这里！")) {
+    if (firstPictureMissing(window)) {
         showMessage(QStringLiteral("请先填写好自己的代码再生成全屏代码！"));
         return false;
     }
-    // The height is only looked at once the width has passed.
-    if (integerOfBox(window.controls().moduleWidth) >= 991 && integerOfBox(window.controls().moduleHeight) >= 11)
+    if (moduleSizeFits(window))
         return true;
     const bool ok = showMessage(QStringLiteral("请检查模块宽度或模块高度是否填写正确，如果模块宽度小于990px就不需要用到此功能哦！\r\n"
                                                "点击确定返回修改，点击取消继续生成代码！"),

@@ -16,6 +16,10 @@ class MainWindow;
 // Returns true to proceed.
 bool checkGenerationInputs(MainWindow& window);
 
+// The same checks without asking: true when neither would stop or ask (a first picture
+// address is filled in, the width at least 991 and the height at least 11).
+bool generationInputsPass(const MainWindow& window);
+
 // What both commands assemble the module from.
 struct ModuleInputs {
     CarouselSettings settings;

@@ -1,7 +1,7 @@
 // The program as the kernel library of the runtime archive (see program_block.h).
 #include "http/http_request.h"
 #include "launcher/program_block.h"
-#include "preview/preview_loader.h"
+#include "preview/preview_process.h"
 #include "shell/program.h"
 
 #include <QFile>
@@ -14,7 +14,7 @@
 
 namespace {
 
-// The launcher unpacks the preview plugin and the network helper next to this library.
+// The launcher unpacks the preview program and the network helper next to this library.
 QString folderOfThisLibrary()
 {
     Dl_info info{};
@@ -31,7 +31,7 @@ extern "C" __attribute__((visibility("hidden"))) void zovaKernelEntry(const void
         std::exit(kBadProgramBlockStatus);
     }
     const QString folder = folderOfThisLibrary();
-    zova::setPreviewPluginFolders({folder});
+    zova::setPreviewProgramFolders({folder});
     zova::setHttpHelperCandidates({QFile::encodeName(folder + QStringLiteral("/zova-fetch")).toStdString()});
     const int status = zova::runProgram(program->argc, program->argv);
     if (status != 0) std::exit(status);

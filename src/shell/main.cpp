@@ -1,5 +1,5 @@
 #include "http/http_request.h"
-#include "preview/preview_loader.h"
+#include "preview/preview_process.h"
 #include "shell/program.h"
 
 #include <QFile>
@@ -8,7 +8,7 @@
 int main(int argc, char** argv)
 {
     const QString ownFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    zova::setPreviewPluginFolders({ownFolder, QStringLiteral(ZOVA_PREVIEW_PLUGIN_DIR)});
+    zova::setPreviewProgramFolders({ownFolder, QStringLiteral(ZOVA_PREVIEW_PROGRAM_DIR)});
     zova::setHttpHelperCandidates(
         {QFile::encodeName(ownFolder + QStringLiteral("/zova-fetch")).toStdString(), ZOVA_FETCH_HELPER_BUILT});
     return zova::runProgram(argc, argv);

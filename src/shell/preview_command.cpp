@@ -1,13 +1,16 @@
 #include "shell/preview_command.h"
 
+#include "editor/main_window.h"
 #include "editor/message_box.h"
 #include "generator/assembly.h"
 #include "preview/browser_sandbox.h"
-#include "preview/preview_engine.h"
-#include "preview/preview_loader.h"
 #include "preview/preview_page.h"
+#include "preview/preview_process.h"
 #include "shell/generate_command.h"
 #include "text/datetime.h"
+
+#include <QPointer>
+#include <QTimer>
 
 namespace zova {
 
@@ -16,24 +19,49 @@ const char* const kBrowserStoppedMessage = "浏览器意外停止运行，预览
 
 namespace {
 
-// The engine when it can show a page now; otherwise the designer has been told why not.
-PreviewEngine* startedEngine()
+// How long the preview process has to shut its browser down at the program's end.
+constexpr int kPreviewEndWaitMs = 5000;
+
+QByteArray bytesOf(const Text& text)
 {
-    QString problem;
-    PreviewEngine* engine = previewEngine(&problem);
-    if (engine != nullptr) {
-        problem = engine->startProblem();
-        if (problem.isEmpty()) {
-            engine->setStoppedHandler([](const QString& reason) {
-                qCWarning(lcPreview).noquote() << "the preview window closed:" << reason;
-                showMessage(QString::fromUtf8(kBrowserStoppedMessage));
-            });
-            return engine;
-        }
-        qCWarning(lcPreview).noquote() << "the browser cannot start:" << problem;
+    return QByteArray(text.bytes().data(), static_cast<qsizetype>(text.bytes().size()));
+}
+
+// The preview process, with the designer told of its failures. The message boxes are
+// shown from the event loop, not inside the process's own report.
+PreviewProcess& toldPreviewProcess()
+{
+    PreviewProcess& process = previewProcess();
+    static bool connected = false;
+    if (!connected) {
+        connected = true;
+        QObject::connect(&process, &PreviewProcess::cannotStart, &process, [](const QString& reason) {
+            qCWarning(lcPreview).noquote() << "the browser cannot start:" << reason;
+            QTimer::singleShot(0, [] { showMessage(QString::fromUtf8(kBrowserMissingMessage)); });
+        });
+        QObject::connect(&process, &PreviewProcess::stopped, &process, [](const QString& reason) {
+            qCWarning(lcPreview).noquote() << "the preview window closed:" << reason;
+            QTimer::singleShot(0, [] { showMessage(QString::fromUtf8(kBrowserStoppedMessage)); });
+        });
     }
-    showMessage(QString::fromUtf8(kBrowserMissingMessage));
-    return nullptr;
+    return process;
+}
+
+// The window whose settings the open preview follows, and the timer that waits for them
+// to settle.
+QPointer<QTimer> liveTimer;
+
+void updateLivePreview(MainWindow& window)
+{
+    PreviewProcess* process = existingPreviewProcess();
+    if (process == nullptr || !process->windowOpen() || !generationInputsPass(window))
+        return;
+    const std::shared_ptr<const TemplateSet> templates = currentTemplateSet();
+    if (templates->isEmpty())
+        return;
+    const Text moduleText = assembleModuleText(window.readCarouselSettings(), *templates, currentLocalDateTime());
+    previewPageText = composePreviewPage(moduleText);
+    process->updateModule(bytesOf(moduleText));
 }
 
 }  // namespace
@@ -44,24 +72,41 @@ void runPreviewCommand(MainWindow& window)
     if (!inputs)
         return;
     if (sandboxBlocksBrowser()) {
-        // The browser engine would end the whole program here, and the designer's
-        // settings with it.
+        // The browser engine would refuse to start and end its process.
         showMessage(QString::fromUtf8(kRootPreviewMessage));
         return;
     }
-    PreviewEngine* engine = startedEngine();
-    if (engine == nullptr)
-        return;
     const Text moduleText = assembleModuleText(inputs->settings, *inputs->templates, currentLocalDateTime());
-
-    previewPageText = composePreviewPage(moduleText);
-    engine->showPage(QByteArray(previewPageText.bytes().data(), static_cast<qsizetype>(previewPageText.bytes().size())));
+    const Text page = composePreviewPage(moduleText);
+    if (!toldPreviewProcess().showPage(bytesOf(page))) {
+        showMessage(QString::fromUtf8(kBrowserMissingMessage));
+        return;
+    }
+    previewPageText = page;
+    // A change waiting for the delay is in this page already.
+    if (liveTimer)
+        liveTimer->stop();
 }
 
-QWidget* previewWindow()
+void scheduleLivePreview(MainWindow& window)
 {
-    PreviewEngine* engine = loadedPreviewEngine();
-    return engine != nullptr ? engine->window() : nullptr;
+    PreviewProcess* process = existingPreviewProcess();
+    if (process == nullptr || !process->windowOpen())
+        return;
+    if (!liveTimer || liveTimer->parent() != &window) {
+        delete liveTimer.data();
+        liveTimer = new QTimer(&window);
+        liveTimer->setSingleShot(true);
+        liveTimer->setInterval(kLivePreviewDelayMs);
+        QObject::connect(liveTimer, &QTimer::timeout, &window, [&window] { updateLivePreview(window); });
+    }
+    liveTimer->start();
+}
+
+void endPreview()
+{
+    if (PreviewProcess* process = existingPreviewProcess())
+        process->end(kPreviewEndWaitMs);
 }
 
 }  // namespace zova

@@ -1,28 +1,38 @@
-// The preview command: composes the shop page around the module text and shows it.
+// The preview command: composes the shop page around the module text and shows it in the
+// preview process; while the preview window is open, the module follows the window's
+// settings as they change.
 #pragma once
-
-class QWidget;
 
 namespace zova {
 
 class MainWindow;
 
-// What the command says when the browser engine cannot be loaded or started, and when the
-// browser of an open preview stops.
+// What the command says when the preview cannot start (the preview program or the
+// browser's helper program missing or not starting), and when the browser of an open
+// preview stops (a crash, a kill, an abort of the engine).
 extern const char* const kBrowserMissingMessage;
 extern const char* const kBrowserStoppedMessage;
+
+// How long the window's settings stay unchanged before the open preview takes them.
+inline constexpr int kLivePreviewDelayMs = 80;
 
 // The click handler of the preview button. Runs the generation checks, assembles the
 // module afresh, stores the composed page in previewPageText and shows it in the
 // preview window. The clipboard is left alone. While the template set is still empty
 // it says so with a message box and shows nothing; so it does when the browser cannot
-// run (as root with its sandbox on, or its engine cannot be loaded), leaving
-// previewPageText as it was.
+// run (as root with its sandbox on), leaving previewPageText as it was.
 //
-// The browser engine is loaded at the first preview (see preview_loader.h).
+// The preview process is started at the first preview (see preview_process.h).
 void runPreviewCommand(MainWindow& window);
 
-// The open preview window, or null (also while the engine has not been loaded).
-QWidget* previewWindow();
+// Called at every change of the window's settings: while a preview window is open, the
+// newest settings go into it once they have stayed for kLivePreviewDelayMs (a burst of
+// changes makes one update). Settings the checks of the preview command would stop at
+// (no first picture, a width under 991 or a height under 11, a box still empty) leave
+// the module shown as it is. Nothing is asked and no message shown.
+void scheduleLivePreview(MainWindow& window);
+
+// Ends the preview process, if one runs, the orderly way (exit code 0): at the program's end.
+void endPreview();
 
 }  // namespace zova

@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include "editor/main_window.h"
+#include "editor/recovery_file.h"
 #include "editor/ui_fonts.h"
 #include "generator/template_download.h"
 #include "generator/template_set.h"
@@ -81,16 +82,20 @@ int runProgram(int argc, char** argv)
     auto* window = new MainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
     connectCommands(*window);
+    // Reads what a run that did not close normally left; asked once the window shows.
+    auto* recovery = new RecoveryFile(*window);
     // The workers start a moment after the window is on screen: their helper processes
     // would otherwise compete with the window's first paint for the processor.
     QObject::connect(
         window, &MainWindow::created, window,
-        [window, &workers] {
+        [window, recovery, &workers] {
             // Commands see the bundled templates until a downloaded set replaces them. They
             // are converted once the window is on screen, not before it, and published
             // before the template worker starts, so they never replace a downloaded set.
             publishTemplateSet(std::make_shared<const TemplateSet>(bundledTemplateSet()));
             QTimer::singleShot(kWorkersDelayMs, window, [&workers] { startWorkers(workers, programState().serverBase); });
+            // After the first paint: the question never holds up the start.
+            QTimer::singleShot(0, recovery, &RecoveryFile::offerRestore);
         },
         Qt::SingleShotConnection);
     listenForActivation(instanceKey(processPlatform().ownProcess().executableName), window);

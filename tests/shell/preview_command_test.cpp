@@ -1,12 +1,14 @@
-// The preview command, driven through the main window.
+// The preview command, driven through the main window; the preview itself runs in the real
+// preview process, and the tests read its page back through the process's channel.
 #include "support/browser.h"
 
 #include "editor/main_window.h"
 #include "generator/assembly.h"
 #include "generator/template_set.h"
 #include "preview/browser_sandbox.h"
-#include "preview/preview_loader.h"
 #include "preview/preview_page.h"
+#include "preview/preview_process.h"
+#include "shell/commands.h"
 #include "shell/generate_command.h"
 #include "shell/preview_command.h"
 #include "text/qt_text.h"
@@ -15,18 +17,21 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLibraryInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
-#include <QPointer>
 #include <QRegularExpression>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace zova {
@@ -34,19 +39,34 @@ namespace {
 
 using testing::Answer;
 using testing::BoxAnswerer;
-using testing::runJs;
 using testing::waitFor;
 
 const QString kClipboardBefore = QStringLiteral("剪贴板里原有的内容");
 const QString kSizeWarning = QStringLiteral("请检查模块宽度或模块高度是否填写正确，如果模块宽度小于990px就不需要用到此功能哦！\r\n"
                                             "点击确定返回修改，点击取消继续生成代码！");
 
+// Runs `script` in the preview's page and waits for its value (invalid without a window
+// or after a time-out).
+QVariant inPreview(const QString& script, int ms = 30000)
+{
+    auto answer = std::make_shared<std::optional<QByteArray>>();
+    previewProcess().evaluate(script, [answer](const QByteArray& json) { *answer = json; });
+    if (!waitFor([&] { return answer->has_value(); }, ms)) {
+        ADD_FAILURE() << "no answer from the preview to: " << script.left(200).toStdString();
+        return {};
+    }
+    const QJsonArray value = QJsonDocument::fromJson(**answer).array();
+    return value.isEmpty() ? QVariant() : value.at(0).toVariant();
+}
+
+bool previewOpen() { return existingPreviewProcess() != nullptr && existingPreviewProcess()->windowOpen(); }
+
 class PreviewCommand : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setPreviewPluginFolders({QStringLiteral(ZOVA_PREVIEW_PLUGIN_DIR)});
-        closePreview();
+        setPreviewProgramFolders({QStringLiteral(ZOVA_PREVIEW_PROGRAM_DIR)});
+        endPreview();
         publishTemplateSet(std::make_shared<const TemplateSet>(bundledTemplateSet()));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -58,14 +78,8 @@ protected:
     }
     void TearDown() override
     {
-        closePreview();
+        endPreview();
         publishTemplateSet(std::make_shared<const TemplateSet>(bundledTemplateSet()));
-    }
-
-    static void closePreview()
-    {
-        delete previewWindow();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     QLineEdit* box(const char* name) const
@@ -75,20 +89,18 @@ protected:
         return edit;
     }
 
-    // Runs the command and waits until the page of the window it opened has loaded.
-    QWidget* previewAndWait()
+    // Runs the command and waits until the page it sent has loaded in the preview.
+    bool previewAndWait()
     {
         runPreviewCommand(window);
-        QWidget* preview = previewWindow();
-        if (preview == nullptr)
-            return nullptr;
+        if (!previewOpen())
+            return false;
         // The new page's own document, not the one before it, has loaded.
         const QString id = moduleIdOf(previewPageText);
-        EXPECT_TRUE(waitFor([&] {
-            return runJs(viewOf(preview)->page(), QStringLiteral("document.readyState=='complete'&&"
-                                                                 "document.getElementById('%1')!==null").arg(id)).toBool();
-        }, 60000));
-        return preview;
+        return waitFor([&] {
+            return inPreview(QStringLiteral("document.readyState=='complete'&&"
+                                            "document.getElementById('%1')!==null").arg(id)).toBool();
+        }, 60000);
     }
 
     static QString moduleIdOf(const Text& page)
@@ -96,11 +108,11 @@ protected:
         return QRegularExpression(QStringLiteral("zova\\d{14}")).match(toQString(page)).captured(0);
     }
 
-    static QWebEngineView* viewOf(QWidget* preview)
+    // The width of the module shown now, as the browser lays it out.
+    static int shownModuleWidth()
     {
-        auto* view = preview->findChild<QWebEngineView*>(QStringLiteral("彗星网页框1"));
-        EXPECT_NE(view, nullptr);
-        return view;
+        return inPreview(QStringLiteral("(function(){var m=document.querySelector('[id^=zova]');"
+                                        "return m?m.offsetWidth:-1;})()")).toInt();
     }
 
     MainWindow window;
@@ -125,25 +137,25 @@ TEST_F(PreviewCommand, ShowsAFreshAssemblyInAWindowOfItsOwnAndLeavesTheClipboard
     const CarouselSettings settings = window.readCarouselSettings();
     const DateTime before = currentLocalDateTime();
     BoxAnswerer boxes;
-    QWidget* preview = previewAndWait();
+    ASSERT_TRUE(previewAndWait());
     const DateTime after = currentLocalDateTime();
 
     EXPECT_TRUE(boxes.seen.empty()) << boxes.seen.front().text.toStdString();
-    ASSERT_NE(preview, nullptr);
     // An independent composition of the same settings, at the time of the click.
     const Text expectedBefore = composePreviewPage(assembleModuleText(settings, bundledTemplateSet(), before));
     const Text expectedAfter = composePreviewPage(assembleModuleText(settings, bundledTemplateSet(), after));
     EXPECT_TRUE(previewPageText == expectedBefore || previewPageText == expectedAfter);
-    // Non-modal, without owner; the main window stays usable.
-    EXPECT_EQ(preview->parentWidget(), nullptr);
-    EXPECT_FALSE(preview->isModal());
+    // The window is in a process of its own; the main window stays usable.
+    EXPECT_GT(previewProcess().processId(), 0);
+    EXPECT_NE(previewProcess().processId(), QCoreApplication::applicationPid());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(window.isEnabled());
-    EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), kClipboardBefore);
 
-    const QString id = QRegularExpression(QStringLiteral("zova\\d{14}")).match(toQString(previewPageText)).captured(0);
-    EXPECT_EQ(runJs(viewOf(preview)->page(), QStringLiteral("document.querySelectorAll('#%1').length").arg(id)).toInt(), 1);
+    const QString id = moduleIdOf(previewPageText);
+    EXPECT_EQ(inPreview(QStringLiteral("document.querySelectorAll('#%1').length").arg(id)).toInt(), 1);
+    EXPECT_EQ(inPreview(QStringLiteral("document.title.length > 0 && document.characterSet")).toString(),
+              QStringLiteral("GBK"));
 }
 
 TEST_F(PreviewCommand, AssemblesTheSameTextAsGenerateExceptTheModuleId)
@@ -160,7 +172,7 @@ TEST_F(PreviewCommand, AssemblesTheSameTextAsGenerateExceptTheModuleId)
     const DateTime generatedAt = currentLocalDateTime();
     ASSERT_TRUE(waitFor([&] { return !(currentLocalDateTime() == generatedAt); }, 3000));
     BoxAnswerer previewBoxes;
-    ASSERT_NE(previewAndWait(), nullptr);
+    ASSERT_TRUE(previewAndWait());
     EXPECT_TRUE(previewBoxes.seen.empty());
     const QString previewed = toQString(moduleOf(previewPageText));
 
@@ -196,7 +208,7 @@ TEST_F(PreviewCommand, RunsTheChecksOfGenerateAndCopy)
     const QString testPicture = box("编辑框_图片1")->text();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        closePreview();
+        endPreview();
         box("编辑框_图片1")->setText(c.picture.value_or(testPicture));
         box("编辑框_海报宽度")->setText(c.width);
         box("编辑框_高度")->setText(c.height);
@@ -210,7 +222,7 @@ TEST_F(PreviewCommand, RunsTheChecksOfGenerateAndCopy)
         } else {
             EXPECT_TRUE(boxes.seen.empty());
         }
-        EXPECT_EQ(previewWindow() != nullptr, c.opens);
+        EXPECT_EQ(previewOpen(), c.opens);
         EXPECT_EQ(previewPageText == Text("earlier page"), !c.opens);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), kClipboardBefore);
     }
@@ -225,7 +237,7 @@ TEST_F(PreviewCommand, SaysSoWhileTheTemplatesAreNotLoaded)
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, QStringLiteral("模板尚未加载完成，请稍后再试！"));
     EXPECT_EQ(boxes.seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    EXPECT_EQ(previewWindow(), nullptr);
+    EXPECT_FALSE(previewOpen());
     EXPECT_EQ(previewPageText, Text("earlier page"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), kClipboardBefore);
 }
@@ -245,126 +257,187 @@ TEST_F(PreviewCommand, AsRootWithTheSandboxOnSaysSoInsteadOfEndingTheProgram)
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, QString::fromUtf8(kRootPreviewMessage));
-    EXPECT_EQ(previewWindow(), nullptr);
+    EXPECT_FALSE(previewOpen());
     EXPECT_EQ(previewPageText, Text("earlier page"));
 }
 
 TEST_F(PreviewCommand, ASecondPreviewRewritesTheOpenWindow)
 {
     BoxAnswerer boxes;
-    QWidget* first = previewAndWait();
-    ASSERT_NE(first, nullptr);
-    const QString firstId = QRegularExpression(QStringLiteral("zova\\d{14}")).match(toQString(previewPageText)).captured(0);
-    first->resize(900, 600);  // the designer's own size stays
+    ASSERT_TRUE(previewAndWait());
+    const qint64 process = previewProcess().processId();
+    const QString firstId = moduleIdOf(previewPageText);
 
     box("编辑框_海报宽度")->setText(QStringLiteral("1500"));
     const DateTime firstAt = currentLocalDateTime();
     ASSERT_TRUE(waitFor([&] { return !(currentLocalDateTime() == firstAt); }, 3000));
-    QWidget* second = previewAndWait();
+    ASSERT_TRUE(previewAndWait());
     EXPECT_TRUE(boxes.seen.empty());
-    EXPECT_EQ(second, first);
-    int previewWindows = 0;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        previewWindows += top->findChild<QWebEngineView*>() != nullptr && top->isVisible() ? 1 : 0;
-    EXPECT_EQ(previewWindows, 1);
-    EXPECT_EQ(second->size(), QSize(900, 600));
+    // The same process and window: the page is rewritten, not another window opened.
+    EXPECT_EQ(previewProcess().processId(), process);
 
     // The browser shows the new module, the old one is gone.
-    const QString id = QRegularExpression(QStringLiteral("zova\\d{14}")).match(toQString(previewPageText)).captured(0);
+    const QString id = moduleIdOf(previewPageText);
     ASSERT_NE(id, firstId);
-    QWebEnginePage* page = viewOf(second)->page();
-    EXPECT_EQ(runJs(page, QStringLiteral("document.getElementById('%1').offsetWidth").arg(id)).toInt(), 1500);
-    EXPECT_EQ(runJs(page, QStringLiteral("document.getElementById('%1')===null").arg(firstId)).toBool(), true);
+    EXPECT_EQ(inPreview(QStringLiteral("document.getElementById('%1').offsetWidth").arg(id)).toInt(), 1500);
+    EXPECT_EQ(inPreview(QStringLiteral("document.getElementById('%1')===null").arg(firstId)).toBool(), true);
 }
 
-// The engine's plugin missing, broken or not ours: the command says so, and the main window
-// keeps what was typed in it. Needs a process that has not loaded the engine yet (ctest
-// runs every test in a process of its own).
-TEST_F(PreviewCommand, WhenTheEngineCannotBeLoadedSaysSoAndKeepsTheWindow)
+// The preview program missing, broken or not ours, and the browser's helper program
+// missing: the command says so, and the main window keeps what was typed in it.
+TEST_F(PreviewCommand, WhenThePreviewCannotStartSaysSoAndKeepsTheWindow)
 {
-    if (loadedPreviewEngine() != nullptr)
-        GTEST_SKIP() << "the engine is already loaded in this process";
     QTemporaryDir folders;
     ASSERT_TRUE(folders.isValid());
-    auto folderWith = [&](const char* name, const QByteArray* plugin) {
+    auto folderWith = [&](const char* name, const QByteArray* program) {
         const QString folder = folders.filePath(QString::fromLatin1(name));
         EXPECT_TRUE(QDir().mkpath(folder));
-        if (plugin != nullptr) {
-            QFile file(QDir(folder).filePath(QString::fromLatin1(kPreviewPluginFileName)));
+        if (program != nullptr) {
+            QFile file(QDir(folder).filePath(QString::fromLatin1(kPreviewProgramFileName)));
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(*plugin);
+            file.write(*program);
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
         return folder;
     };
-    auto contentOf = [](const QString& path) {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        return file.readAll();
-    };
     const QByteArray garbage("\x7f" "ELF but nothing more");
-    const QByteArray library = contentOf(QStringLiteral(ZOVA_NOT_A_PLUGIN));
-    // One of Qt's own picture format plugins.
-    const QByteArray otherPlugin =
-        contentOf(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats/libqgif.so"));
+    const QByteArray notOurs("#!/bin/sh\nexit 0\n");
+    const QByteArray crashes("#!/bin/sh\nkill -SEGV $$\n");
+    const QString ours = QStringLiteral(ZOVA_PREVIEW_PROGRAM_DIR);
     const struct {
         const char* name;
         QString folder;
+        const char* helper;  // QTWEBENGINEPROCESS_PATH, when set
     } cases[] = {
-        {"no plugin", folderWith("empty", nullptr)},
-        {"a broken file", folderWith("broken", &garbage)},
-        {"a library that is no plugin", folderWith("library", &library)},
-        {"a plugin of another kind", folderWith("other", &otherPlugin)},
+        {"no program", folderWith("empty", nullptr), nullptr},
+        {"a broken file", folderWith("broken", &garbage), nullptr},
+        {"a program that is not ours", folderWith("other", &notOurs), nullptr},
+        {"a program that crashes at start", folderWith("crashes", &crashes), nullptr},
+        {"the browser's helper program missing", ours, "/nonexistent/QtWebEngineProcess"},
     };
+    const QByteArray helperBefore = qgetenv("QTWEBENGINEPROCESS_PATH");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        setPreviewPluginFolders({c.folder});
+        endPreview();
+        setPreviewProgramFolders({c.folder});
+        if (c.helper != nullptr)
+            qputenv("QTWEBENGINEPROCESS_PATH", c.helper);
         box("编辑框_海报宽度")->setText(QStringLiteral("1777"));
-        previewPageText = "earlier page";
 
         BoxAnswerer boxes;
         runPreviewCommand(window);
-        ASSERT_EQ(boxes.seen.size(), 1u);
+        ASSERT_TRUE(waitFor([&] { return !boxes.seen.empty(); }, 30000));
+        qputenv("QTWEBENGINEPROCESS_PATH", helperBefore);
         EXPECT_EQ(boxes.seen[0].text, QStringLiteral("浏览器组件无法加载，不能打开预览窗口。请重新安装本程序。"));
-        EXPECT_EQ(loadedPreviewEngine(), nullptr);
-        EXPECT_EQ(previewWindow(), nullptr);
-        EXPECT_EQ(previewPageText, Text("earlier page"));
+        EXPECT_FALSE(previewOpen());
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(box("编辑框_海报宽度")->text(), QStringLiteral("1777"));
         EXPECT_EQ(QGuiApplication::clipboard()->text(), kClipboardBefore);
     }
 
-    // Once the plugin is in place, the next click shows the preview.
-    setPreviewPluginFolders({cases[0].folder, QStringLiteral(ZOVA_PREVIEW_PLUGIN_DIR)});
+    // Once the program is in place, the next click shows the preview.
+    setPreviewProgramFolders({folderWith("empty", nullptr), ours});
     BoxAnswerer boxes;
-    EXPECT_NE(previewAndWait(), nullptr);
+    EXPECT_TRUE(previewAndWait());
     EXPECT_TRUE(boxes.seen.empty());
+    EXPECT_EQ(shownModuleWidth(), 1777);
 }
 
-// The browser's process for the page killed while the preview shows: the window closes,
-// the command says so, and the next click shows the preview again.
-TEST_F(PreviewCommand, ABrowserProcessKilledClosesThePreviewAndSaysSo)
+// The preview process killed or crashing while the preview shows: the command says so, the
+// main window keeps its settings, and the next click starts a new process.
+TEST_F(PreviewCommand, APreviewProcessThatDiesIsToldAndTheNextPreviewStartsANewOne)
 {
-    box("编辑框_海报宽度")->setText(QStringLiteral("1777"));
-    QPointer<QWidget> preview = previewAndWait();
-    ASSERT_FALSE(preview.isNull());
-    const qint64 renderer = viewOf(preview)->page()->renderProcessPid();
-    ASSERT_GT(renderer, 0);
+    for (const int signal : {SIGKILL, SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(::strsignal(signal));
+        box("编辑框_海报宽度")->setText(QStringLiteral("1777"));
+        ASSERT_TRUE(previewAndWait());
+        const qint64 dying = previewProcess().processId();
+        ASSERT_GT(dying, 0);
 
+        BoxAnswerer boxes;
+        ASSERT_EQ(::kill(static_cast<pid_t>(dying), signal), 0);
+        ASSERT_TRUE(waitFor([&] { return !boxes.seen.empty(); }, 60000));
+        EXPECT_EQ(boxes.seen[0].text, QStringLiteral("浏览器意外停止运行，预览窗口已关闭。请再点一次“预览效果”。"));
+        EXPECT_FALSE(previewOpen());
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(box("编辑框_海报宽度")->text(), QStringLiteral("1777"));
+
+        box("编辑框_海报宽度")->setText(QStringLiteral("1600"));
+        ASSERT_TRUE(previewAndWait());
+        EXPECT_NE(previewProcess().processId(), dying);
+        EXPECT_EQ(shownModuleWidth(), 1600);
+        EXPECT_EQ(boxes.seen.size(), 1u);
+        endPreview();
+    }
+}
+
+// Ending the preview the orderly way (at the program's end) ends the process with exit
+// code 0, within a moment.
+TEST_F(PreviewCommand, EndingThePreviewEndsItsProcessWithExitCodeZero)
+{
+    ASSERT_TRUE(previewAndWait());
+    const pid_t pid = static_cast<pid_t>(previewProcess().processId());
+    QProcess* process = previewProcess().findChild<QProcess*>();
+    ASSERT_NE(process, nullptr);
+    QSignalSpy finished(process, &QProcess::finished);
+    QElapsedTimer took;
+    took.start();
+    endPreview();
+    std::printf("the preview process ended in %lld ms\n", static_cast<long long>(took.elapsed()));
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished[0][1].value<QProcess::ExitStatus>(), QProcess::NormalExit);
+    EXPECT_EQ(finished[0][0].toInt(), 0);
+    EXPECT_NE(::kill(pid, 0), 0);
+}
+
+// While the preview is open, the module follows the window's settings without a click and
+// without loading the page again; settings the command would stop at leave the module as
+// it was, and a burst of changes makes one update.
+TEST_F(PreviewCommand, TheOpenPreviewFollowsTheSettingsInPlace)
+{
+    connectCommands(window);
     BoxAnswerer boxes;
-    ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
-    ASSERT_TRUE(waitFor([&] { return !boxes.seen.empty(); }, 60000));
-    EXPECT_EQ(boxes.seen[0].text, QStringLiteral("浏览器意外停止运行，预览窗口已关闭。请再点一次“预览效果”。"));
-    EXPECT_TRUE(waitFor([&] { return preview.isNull(); }, 20000));
-    EXPECT_EQ(previewWindow(), nullptr);
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(box("编辑框_海报宽度")->text(), QStringLiteral("1777"));
+    ASSERT_TRUE(previewAndWait());
+    QSignalSpy painted(&previewProcess(), &PreviewProcess::modulePainted);
+    // A mark of this page load, and a scrolled page: both stay through the updates.
+    ASSERT_TRUE(inPreview(QStringLiteral("window.__testMark = 41; document.body.style.minHeight = '5000px';"
+                                         "window.scrollTo(0, 300); window.scrollY == 300")).toBool());
 
-    QWidget* again = previewAndWait();
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(runJs(viewOf(again)->page(),
-                    QStringLiteral("document.getElementById('%1').offsetWidth").arg(moduleIdOf(previewPageText))).toInt(),
-              1777);
-    EXPECT_EQ(boxes.seen.size(), 1u);
+    auto widthShown = [&](int width) { return waitFor([&] { return shownModuleWidth() == width; }, 20000); };
+
+    // One box after the other.
+    box("编辑框_海报宽度")->setText(QStringLiteral("1500"));
+    EXPECT_TRUE(widthShown(1500));
+    box("编辑框_海报宽度")->setText(QStringLiteral(""));    // being typed: the last good module stays
+    box("编辑框_高度")->setText(QStringLiteral("480"));
+    const int paintedBefore = int(painted.size());
+    box("编辑框_海报宽度")->setText(QStringLiteral("990"));  // a width the command stops at
+    box("编辑框_海报宽度")->setText(QStringLiteral("1400"));
+    EXPECT_TRUE(widthShown(1400));
+    EXPECT_TRUE(waitFor([&] { return painted.size() > paintedBefore; }, 20000));
+    EXPECT_EQ(inPreview(QStringLiteral("document.querySelector('[id^=zova]').offsetHeight")).toInt(), 480);
+
+    // A burst of keystrokes: one update, with the newest settings.
+    ASSERT_TRUE(waitFor([&] { return !painted.isEmpty(); }, 20000));
+    const quint64 lastSequence = painted.last()[0].toULongLong();
+    for (const char* width : {"1", "11", "110", "1101", "1", "12", "1234"})
+        box("编辑框_海报宽度")->setText(QString::fromLatin1(width));
+    ASSERT_TRUE(waitFor([&] { return painted.last()[0].toULongLong() > lastSequence; }, 20000));
+    EXPECT_EQ(painted.last()[0].toULongLong(), lastSequence + 1);
+    EXPECT_EQ(shownModuleWidth(), 1234);
+
+    // The tab counts too: the thumbnail style adds a picture per group.
+    const QString pictures = QStringLiteral("document.querySelector('[id^=zova]').getElementsByTagName('img').length");
+    const int cardPictures = inPreview(pictures).toInt();
+    ASSERT_GT(cardPictures, 0);
+    window.tabs()->setCurrentIndex(1);
+    EXPECT_TRUE(waitFor([&] { return inPreview(pictures).toInt() > cardPictures; }, 20000));
+
+    // Never loaded again: the mark and the scroll position are still there; one module only.
+    EXPECT_EQ(inPreview(QStringLiteral("window.__testMark")).toInt(), 41);
+    EXPECT_EQ(inPreview(QStringLiteral("window.scrollY")).toInt(), 300);
+    EXPECT_EQ(inPreview(QStringLiteral("document.querySelectorAll('[id^=zova]').length")).toInt(), 1);
+    EXPECT_TRUE(boxes.seen.empty());
 }
 
 }  // namespace
