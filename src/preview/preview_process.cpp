@@ -196,7 +196,12 @@ void PreviewProcess::end(int waitMs)
     windowOpen_ = false;
     disconnect(process, nullptr, this, nullptr);
     process->closeWriteChannel();
-    if (!process->waitForFinished(waitMs)) {
+    if (process->waitForFinished(waitMs)) {
+        qCWarning(lcPreview).noquote()
+            << (process->exitStatus() == QProcess::NormalExit
+                    ? QStringLiteral("the preview process ended with exit code %1").arg(process->exitCode())
+                    : QStringLiteral("the preview process ended abnormally at the end: ") + process->errorString());
+    } else {
         qCWarning(lcPreview) << "the preview process did not end in time; it is killed";
         process->kill();
         process->waitForFinished(3000);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -155,6 +156,25 @@ void XDisplay::killClient(unsigned long window)
 {
     XKillClient(display_, window);
     XSync(display_, False);
+}
+
+long XDisplay::countPixels(unsigned long window, int red, int green, int blue, int step)
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display_, window, &attributes) || attributes.map_state != IsViewable) return -1;
+    XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return -1;
+    auto close = [](unsigned long value, int wanted) { return std::abs(static_cast<int>(value & 0xff) - wanted) <= 2; };
+    long count = 0;
+    for (int y = 0; y < image->height; y += step) {
+        for (int x = 0; x < image->width; x += step) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            if (close(pixel >> 16, red) && close(pixel >> 8, green) && close(pixel, blue)) ++count;
+        }
+    }
+    XDestroyImage(image);
+    return count;
 }
 
 int XDisplay::stackIndex(unsigned long window)

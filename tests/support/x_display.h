@@ -40,6 +40,9 @@ public:
     void destroyWindow(unsigned long window);
     // Cuts the connection of the client that owns the window (as xkill does).
     void killClient(unsigned long window);
+    // How many of the window's pixels, looked at on a grid of `step` pixels, have this
+    // colour (each channel within 2). -1 when the window cannot be read.
+    long countPixels(unsigned long window, int red, int green, int blue, int step = 4);
     // Index of the window in the stacking order (higher is nearer the top); -1 if absent.
     int stackIndex(unsigned long window);
 
