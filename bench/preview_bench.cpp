@@ -1,6 +1,7 @@
-// The first preview against a bare browser view started from cold, alternating in one run.
+// The first preview against a bare browser view started from cold, alternating in one run;
+// then, with the preview open, keystroke to the new module painted.
 //
-//   zova_preview_bench [RUNS]      (default 11; needs an X server, e.g. xvfb-run)
+//   zova_preview_bench [RUNS] [KEYSTROKES]   (default 11 and 20; needs an X server, e.g. xvfb-run)
 //
 // One side is the program's first preview: a fresh process shows the main window, then its
 // preview button is clicked; the time runs from the click (the browser engine not loaded
@@ -9,10 +10,17 @@
 // module is a plain picture of one colour; this process watches a column of the screen for
 // it, the same way for both sides. Each side gets a fresh process per run; the network is
 // shut off for both (the shop page's own style sheets and scripts are not fetched).
+//
+// Keystrokes: in one more program process with its preview open, each keystroke in the
+// module height box (taking the last digit away, then typing it again: every one a height
+// the preview takes) is timed from the key event to the preview process's word that the
+// new module has been painted (two animation frames after it went into the page). The
+// keystrokes come one at a time, each once the previous one is on screen.
 #include "editor/main_window.h"
 #include "generator/template_set.h"
 #include "preview/preview_process.h"
 #include "preview/preview_page.h"
+#include "shell/preview_command.h"
 #include "shell/commands.h"
 
 #include <QApplication>
@@ -20,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProcess>
@@ -28,6 +37,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +70,7 @@ QString pictureAddress(int width, int height, QColor colour)
 // The program's side, in a process of its own: the main window, then one click on the
 // preview button. Prints the moment of the click, then writes the composed page to
 // `pageFile` for the other side, and runs until it is ended.
-int firstPreview(const QString& pageFile)
+int firstPreview(const QString& pageFile, int keystrokes)
 {
     zova::setPreviewProgramFolders({QStringLiteral(ZOVA_PREVIEW_PROGRAM_DIR)});
     zova::publishTemplateSet(std::make_shared<const zova::TemplateSet>(zova::bundledTemplateSet()));
@@ -84,6 +95,50 @@ int firstPreview(const QString& pageFile)
                                                      static_cast<qint64>(zova::previewPageText.bytes().size())) < 0)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(pageFile));
     out.close();
+    if (keystrokes <= 0)
+        return QApplication::exec();
+
+    // Keystrokes in the open preview's main window.
+    zova::PreviewProcess& preview = zova::previewProcess();
+    bool shown = false;
+    quint64 painted = 0;
+    QObject::connect(&preview, &zova::PreviewProcess::pageShown, [&](bool) { shown = true; });
+    QObject::connect(&preview, &zova::PreviewProcess::modulePainted, [&](quint64 sequence) { painted = sequence; });
+    auto waitUntil = [](const std::function<bool()>& done, int ms) {
+        QElapsedTimer limit;
+        limit.start();
+        while (!done() && limit.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        return done();
+    };
+    if (!waitUntil([&] { return shown; }, 60000)) {
+        std::fprintf(stderr, "bench: the preview did not show\n");
+        return 1;
+    }
+    waitUntil([] { return false; }, 500);  // the page settles
+    QLineEdit* height = window.findChild<QLineEdit*>(QStringLiteral("编辑框_高度"));
+    height->setFocus();
+    height->end(false);
+    for (int i = 0; i < keystrokes; ++i) {
+        const bool remove = i % 2 == 0;
+        const int key = remove ? Qt::Key_Backspace : Qt::Key_0;
+        const QString text = remove ? QString() : QStringLiteral("0");
+        const quint64 before = painted;
+        const qint64 start = nowNs();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(height, &press);
+        QApplication::sendEvent(height, &release);
+        if (!waitUntil([&] { return painted > before; }, 10000)) {
+            std::fprintf(stderr, "bench: keystroke %d never reached the screen\n", i + 1);
+            return 1;
+        }
+        std::printf("keystroke %.1f\n", (nowNs() - start) / 1e6);
+        std::fflush(stdout);
+        waitUntil([] { return false; }, 100);
+    }
+    std::printf("done\n");
+    std::fflush(stdout);
     return QApplication::exec();
 }
 
@@ -128,6 +183,13 @@ void end(QProcess& process)
         QThread::msleep(20);
 }
 
+double percentile(std::vector<double> values, double share)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t rank = static_cast<std::size_t>(std::ceil(share * static_cast<double>(values.size())));
+    return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -149,9 +211,10 @@ int main(int argc, char** argv)
 {
     if (argc >= 3 && std::string(argv[1]) == "--first-preview") {
         QApplication app(argc, argv);
-        return firstPreview(QString::fromLocal8Bit(argv[2]));
+        return firstPreview(QString::fromLocal8Bit(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 0);
     }
     const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 11;
+    const int keystrokes = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 20;
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--host-resolver-rules=\"MAP * ~NOTFOUND\" --disable-background-networking "
@@ -213,5 +276,32 @@ int main(int argc, char** argv)
     std::printf("first preview against a bare browser view, median of %d: preview %.1f ms, bare view %.1f ms, "
                 "ratio %.3f\n",
                 runs, p, b, p / b);
+
+    // Keystrokes with the preview open.
+    QProcess typing;
+    typing.start(self, {QStringLiteral("--first-preview"), work.filePath(QStringLiteral("typed.html")),
+                        QString::number(keystrokes)});
+    std::vector<double> typed;
+    QElapsedTimer limit;
+    limit.start();
+    while (limit.elapsed() < 120000 && typing.state() != QProcess::NotRunning) {
+        if (!typing.canReadLine() && !typing.waitForReadyRead(1000))
+            continue;
+        const QList<QByteArray> line = typing.readLine().trimmed().split(' ');
+        if (line[0] == "done")
+            break;
+        if (line.size() == 2 && line[0] == "keystroke")
+            typed.push_back(line[1].toDouble());
+    }
+    typing.kill();
+    typing.waitForFinished(10000);
+    if (typed.size() != static_cast<std::size_t>(keystrokes)) {
+        std::fprintf(stderr, "bench: %zu of %d keystrokes reached the screen\n", typed.size(), keystrokes);
+        return 1;
+    }
+    std::printf("keystroke to new module painted (ms):         %s\n", qPrintable(joined(typed)));
+    std::printf("live preview, keystroke to new module painted, %d keystrokes (update delay %d ms included): "
+                "median %.1f ms, 95th percentile %.1f ms; first preview median %.1f ms\n",
+                keystrokes, zova::kLivePreviewDelayMs, median(typed), percentile(typed, 0.95), p);
     return 0;
 }

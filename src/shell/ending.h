@@ -15,7 +15,11 @@
 //   left behind is taken over by the next copy.
 // - Start-up fails before the main window exists (no display, for instance): Qt says why
 //   and aborts.
-// Nothing is saved on any of these ways, and none of them shows a message.
+// The preview process, if one runs, ends on every way: closed the orderly way at the end of
+// the message loop (exit code 0), otherwise at the end of its input or by the parent-death
+// signal. The recovery file (editor/recovery_file.h) is removed when the main window is
+// destroyed, the normal close; on the other ways it stays for the next start.
+// None of these ways shows a message.
 #pragma once
 
 #include <memory>
@@ -33,9 +37,9 @@ class Workers;
 void armEnding(QApplication& app, QWidget& mainWindow, Workers& workers);
 
 // The orderly end, once the message loop has returned. Stops the workers (a fraction of
-// a second, also while a server never answers), takes down the windows, the browser and
-// the application object, so that Qt hands a copied module to the session's clipboard
-// manager, and releases the global state. Returns the exit code, 0.
+// a second, also while a server never answers), ends the preview process (a second or two),
+// takes down the windows and the application object, so that Qt hands a copied module to
+// the session's clipboard manager, and releases the global state. Returns the exit code, 0.
 int endProgram(std::unique_ptr<QApplication> app, Workers& workers);
 
 }  // namespace zova

@@ -14,7 +14,7 @@ extern const char* const kBrowserMissingMessage;
 extern const char* const kBrowserStoppedMessage;
 
 // How long the window's settings stay unchanged before the open preview takes them.
-inline constexpr int kLivePreviewDelayMs = 80;
+inline constexpr int kLivePreviewDelayMs = 60;
 
 // The click handler of the preview button. Runs the generation checks, assembles the
 // module afresh, stores the composed page in previewPageText and shows it in the
