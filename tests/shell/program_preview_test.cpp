@@ -459,20 +459,27 @@ TEST_P(ProgramPreview, WhatWasTypedBeforeAKillIsRestoredAtTheNextStart)
         return boxes.empty() ? 0ul : boxes[0].id;
     };
 
+    auto typeWidthAndLink = [&](const std::string& window) {
+        xdotool("mousemove --window " + window + " " + kWidthBox + " click 1");
+        xdotool("key ctrl+a BackSpace");
+        xdotool("type 1666");
+        xdotool("mousemove --window " + window + " " + kLinkBox + " click 1");
+        xdotool("type 'https://shop.example.com/typed'");
+    };
+    auto typedIsKept = [&] {
+        return shelltest::waitUntil([&] {
+            const std::string kept = std::filesystem::exists(recovery) ? shelltest::readFile(recovery) : std::string();
+            return kept.find("1666") != std::string::npos && kept.find("https://shop.example.com/typed") != std::string::npos;
+        }, 20s);
+    };
+
     std::unique_ptr<Child> program;
     std::string id;
     startAndWait(program, id);
     EXPECT_FALSE(std::filesystem::exists(recovery));
-    xdotool("mousemove --window " + id + " " + kWidthBox + " click 1");
-    xdotool("key ctrl+a BackSpace");
-    xdotool("type 1666");
-    xdotool("mousemove --window " + id + " " + kLinkBox + " click 1");
-    xdotool("type 'https://shop.example.com/typed'");
+    typeWidthAndLink(id);
     // Killed once the typing has been kept.
-    ASSERT_TRUE(shelltest::waitUntil([&] {
-        const std::string kept = std::filesystem::exists(recovery) ? shelltest::readFile(recovery) : std::string();
-        return kept.find("1666") != std::string::npos && kept.find("https://shop.example.com/typed") != std::string::npos;
-    }, 20s));
+    ASSERT_TRUE(typedIsKept());
     ASSERT_EQ(::kill(program->pid(), SIGKILL), 0);
     program->waitFor(20s);
 
@@ -494,15 +501,8 @@ TEST_P(ProgramPreview, WhatWasTypedBeforeAKillIsRestoredAtTheNextStart)
     ASSERT_TRUE(shelltest::waitUntil([&] { return x_.viewableWindowsOf(program->pid()).size() == 1; }, 20s));
 
     // Typed and killed again; this time OK restores it.
-    xdotool("mousemove --window " + id + " " + kWidthBox + " click 1");
-    xdotool("key ctrl+a BackSpace");
-    xdotool("type 1666");
-    xdotool("mousemove --window " + id + " " + kLinkBox + " click 1");
-    xdotool("type 'https://shop.example.com/typed'");
-    ASSERT_TRUE(shelltest::waitUntil([&] {
-        const std::string kept = std::filesystem::exists(recovery) ? shelltest::readFile(recovery) : std::string();
-        return kept.find("1666") != std::string::npos && kept.find("https://shop.example.com/typed") != std::string::npos;
-    }, 20s));
+    typeWidthAndLink(id);
+    ASSERT_TRUE(typedIsKept());
     const std::string keptBeforeKill = shelltest::readFile(recovery);
     ASSERT_EQ(::kill(program->pid(), SIGKILL), 0);
     program->waitFor(20s);

@@ -330,19 +330,22 @@ TEST_P(RealProgram, ClosingWithThePreviewOpenEndsEverything)
     ASSERT_TRUE(window) << log();
 
     clickAt(window->id, 180 + 58, 425 + 21);  // 按钮_预览效果
-    std::optional<XDisplay::WindowInfo> preview;
+    // The preview window belongs to the preview process, a child of the program; the
+    // browser runs its pages in helper processes of that one.
+    std::set<pid_t> helpers;
     ASSERT_TRUE(shelltest::waitUntil(
         [&] {
-            for (const auto& w : x_.viewableWindowsOf(program->pid())) {
-                if (w.id != window->id) preview = w;
+            helpers = childrenOf(program->pid());
+            for (pid_t child : helpers) {
+                if (!x_.viewableWindowsOf(child).empty()) {
+                    for (pid_t grandchild : childrenOf(child)) helpers.insert(grandchild);
+                    return helpers.size() > 1;
+                }
             }
-            return preview.has_value();
+            return false;
         },
         60s))
         << log();
-    // The browser runs its pages in helper processes of the program.
-    std::set<pid_t> helpers;
-    ASSERT_TRUE(shelltest::waitUntil([&] { return !(helpers = childrenOf(program->pid())).empty(); }, 30s));
 
     x_.requestClose(window->id);
     EXPECT_TRUE(exitedWithZero(program->waitFor(20s))) << log();
