@@ -1,8 +1,8 @@
-// Whether the embedded browser can start in this process.
+// Whether the embedded browser can start for this process's user and environment.
 //
 // The browser engine refuses to run as root with its sandbox on, and it does not fail
-// gently: it ends the whole process. A designer who started the tool as root would lose
-// everything typed at the first preview, so the preview asks first.
+// gently: it ends the whole process it runs in. The preview process would only end, but
+// the designer would learn nothing of why, so the preview command asks first and says so.
 #pragma once
 
 namespace zova {
