@@ -23,7 +23,7 @@ class RecoveryFile : public QObject {
     Q_OBJECT
 public:
     // How long the settings stay unchanged before they are saved.
-    static constexpr int kSaveDelayMs = 1000;
+    static constexpr int kSaveDelayMs = 300;
 
     // Reads a recovery file left by an earlier run (a small file; nothing is asked yet),
     // and from now on saves the window's settings whenever they have changed. A child of
