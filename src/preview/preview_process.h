@@ -47,6 +47,9 @@ public:
     // one value ("[null]" without a window). For tests and benchmarks.
     void evaluate(const QString& script, std::function<void(const QByteArray&)> done);
 
+    // The sequence number of the latest updateModule(); 0 before the first.
+    quint64 latestUpdate() const { return sequence_; }
+
     // A preview window is open (shown and not closed, its process running).
     bool windowOpen() const { return windowOpen_; }
     // The running process's id, or 0.
@@ -59,6 +62,8 @@ public:
 signals:
     // The page of the latest showPage() has loaded in the browser.
     void pageShown(bool ok);
+    // The module of updateModule() with this sequence number is on screen. A module
+    // replaced before it was painted is not reported.
     void modulePainted(quint64 sequence);
     // The designer closed the preview window.
     void windowClosed();

@@ -213,6 +213,8 @@ TEST_F(PreviewCommand, RunsTheChecksOfGenerateAndCopy)
         box("编辑框_海报宽度")->setText(c.width);
         box("编辑框_高度")->setText(c.height);
         previewPageText = "earlier page";
+        // The open preview follows only settings that pass without a question.
+        EXPECT_EQ(generationInputsPass(window), !c.message.has_value());
 
         BoxAnswerer boxes(c.answers);
         runPreviewCommand(window);
@@ -403,27 +405,38 @@ TEST_F(PreviewCommand, TheOpenPreviewFollowsTheSettingsInPlace)
     ASSERT_TRUE(inPreview(QStringLiteral("window.__testMark = 41; document.body.style.minHeight = '5000px';"
                                          "window.scrollTo(0, 300); window.scrollY == 300")).toBool());
 
-    auto widthShown = [&](int width) { return waitFor([&] { return shownModuleWidth() == width; }, 20000); };
+    PreviewProcess& process = previewProcess();
+    // Waits until an update after `before` has been sent and painted.
+    auto updatedAndPainted = [&](quint64 before) {
+        return waitFor([&] {
+            return process.latestUpdate() > before && !painted.isEmpty() &&
+                   painted.last()[0].toULongLong() == process.latestUpdate();
+        }, 20000);
+    };
 
     // One box after the other.
+    const quint64 atStart = process.latestUpdate();
     box("编辑框_海报宽度")->setText(QStringLiteral("1500"));
-    EXPECT_TRUE(widthShown(1500));
-    box("编辑框_海报宽度")->setText(QStringLiteral(""));    // being typed: the last good module stays
+    ASSERT_TRUE(updatedAndPainted(atStart));
+    EXPECT_EQ(shownModuleWidth(), 1500);
+    // Being typed: the empty width, then one the command stops at; the last good module
+    // stays meanwhile, and the newest settings arrive in one update.
+    const quint64 before = process.latestUpdate();
+    box("编辑框_海报宽度")->setText(QStringLiteral(""));
     box("编辑框_高度")->setText(QStringLiteral("480"));
-    const int paintedBefore = int(painted.size());
-    box("编辑框_海报宽度")->setText(QStringLiteral("990"));  // a width the command stops at
+    box("编辑框_海报宽度")->setText(QStringLiteral("990"));
     box("编辑框_海报宽度")->setText(QStringLiteral("1400"));
-    EXPECT_TRUE(widthShown(1400));
-    EXPECT_TRUE(waitFor([&] { return painted.size() > paintedBefore; }, 20000));
+    ASSERT_TRUE(updatedAndPainted(before));
+    EXPECT_EQ(process.latestUpdate(), before + 1);
+    EXPECT_EQ(shownModuleWidth(), 1400);
     EXPECT_EQ(inPreview(QStringLiteral("document.querySelector('[id^=zova]').offsetHeight")).toInt(), 480);
 
     // A burst of keystrokes: one update, with the newest settings.
-    ASSERT_TRUE(waitFor([&] { return !painted.isEmpty(); }, 20000));
-    const quint64 lastSequence = painted.last()[0].toULongLong();
+    const quint64 beforeBurst = process.latestUpdate();
     for (const char* width : {"1", "11", "110", "1101", "1", "12", "1234"})
         box("编辑框_海报宽度")->setText(QString::fromLatin1(width));
-    ASSERT_TRUE(waitFor([&] { return painted.last()[0].toULongLong() > lastSequence; }, 20000));
-    EXPECT_EQ(painted.last()[0].toULongLong(), lastSequence + 1);
+    ASSERT_TRUE(updatedAndPainted(beforeBurst));
+    EXPECT_EQ(process.latestUpdate(), beforeBurst + 1);
     EXPECT_EQ(shownModuleWidth(), 1234);
 
     // The tab counts too: the thumbnail style adds a picture per group.
