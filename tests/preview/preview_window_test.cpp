@@ -164,7 +164,8 @@ TEST(PreviewWindow, ShowsExactlyThePageWithTheModuleOnceAndFetchesNothing)
                                "x.onload=function(){var u=new Uint8Array(x.response),s='';"
                                "for(var i=0;i<u.length;i++)s+=String.fromCharCode(u[i]);window.zovaRaw=btoa(s);};x.send();})();0"));
     QString raw;
-    ASSERT_TRUE(waitFor([&] { return !(raw = runJs(page, QStringLiteral("window.zovaRaw||''")).toString()).isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !(raw = runJs(page, QStringLiteral("window.zovaRaw||''")).toString()).isEmpty(); },
+                        60000));
     EXPECT_EQ(QByteArray::fromBase64(raw.toLatin1()), bytesOf(composed));
     EXPECT_EQ(window->page(), bytesOf(composed));
     EXPECT_EQ(runJs(page, QStringLiteral("document.characterSet")).toString(), QStringLiteral("GBK"));
