@@ -61,9 +61,6 @@ NOT_YET_MOVED = {
 
     "src/preview/browser_sandbox.cpp",
 
-    "src/http/curl_exchange.cpp",
-    "src/http/fetch_main.cpp",
-    "src/http/http_request.cpp",
     "src/shell/instance_activation.cpp",
     "src/shell/single_instance.cpp",
 }
