@@ -61,8 +61,6 @@ NOT_YET_MOVED = {
 
     "src/preview/browser_sandbox.cpp",
 
-    "src/shell/instance_activation.cpp",
-    "src/shell/single_instance.cpp",
 }
 
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".in")
