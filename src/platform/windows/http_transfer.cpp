@@ -89,6 +89,9 @@ struct Run {
     ~Run() { CloseHandle(done); }
 };
 
+// WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3, which older headers lack; systems before it refuse it.
+constexpr DWORD kSecureProtocolTls13 = 0x00002000;
+
 bool setOption(HINTERNET handle, DWORD option, DWORD value) {
     return WinHttpSetOption(handle, option, &value, sizeof value) != 0;
 }
@@ -218,6 +221,10 @@ void transfer(Run& run) {
     const int connectMs = static_cast<int>(std::clamp(request.connectTimeoutSeconds, 0L, 0x7FFFFFL) * 1000);
     const int stallMs = static_cast<int>(std::clamp(request.stallTimeoutSeconds, 0L, 0x7FFFFFL) * 1000);
     WinHttpSetTimeouts(run.session.handle, connectMs, connectMs, stallMs, stallMs);
+    // TLS 1.2 and later only: older versions are broken, and some stacks still offer them.
+    if (!setOption(run.session.handle, WINHTTP_OPTION_SECURE_PROTOCOLS,
+                   WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | kSecureProtocolTls13))
+        setOption(run.session.handle, WINHTTP_OPTION_SECURE_PROTOCOLS, WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2);
 
     bool agentInLines = false;
     for (const std::string& line : request.headerLines)
