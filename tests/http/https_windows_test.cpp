@@ -93,8 +93,7 @@ Servers& servers() {
     return running;
 }
 
-// The test authority in the current user's root store while it lives. Wine's chain engine
-// reads the machine's root store only, so under wine the authority goes there as well.
+// The test authority in the current user's root store while it lives.
 class TrustedAuthority {
 public:
     explicit TrustedAuthority(const std::string& pemFile) {
@@ -106,8 +105,7 @@ public:
         std::string der(size, '\0');
         CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER,
                              reinterpret_cast<BYTE*>(der.data()), &size, nullptr, nullptr);
-        trusted_ = add(CERT_SYSTEM_STORE_CURRENT_USER, der) &&
-                   (!zova::test::underWine() || add(CERT_SYSTEM_STORE_LOCAL_MACHINE, der));
+        trusted_ = add(CERT_SYSTEM_STORE_CURRENT_USER, der);
     }
     ~TrustedAuthority() {
         for (const auto& [store, added] : added_) {
