@@ -52,7 +52,6 @@ SYSTEM_HEADER = re.compile(
 # here that no longer includes a system header fails the check, so the list only shrinks.
 NOT_YET_MOVED = {
     "src/editor/ui_fonts.cpp",
-    "src/generator/settings_storage.cpp",
     "src/launcher/folder_posix.cpp",
     "src/launcher/platform_posix.cpp",
     "src/shell/ending.cpp",
