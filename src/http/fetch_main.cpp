@@ -1,19 +1,13 @@
 // zova-fetch: the network helper. It reads one request record from its standard input,
-// runs the exchange on libcurl and writes the answer record to its standard output. Any
-// byte after the request, or the program closing its end, cancels the transfer; the
-// helper also ends with the program.
-#include "http/curl_exchange.h"
+// runs the exchange and writes the answer record to its standard output. Any byte after
+// the request, or the program closing its end, cancels the transfer; the helper also
+// ends with the program.
+#include "http/exchange.h"
 #include "http/exchange_record.h"
-
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <unistd.h>
+#include "platform/helper_side.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -33,30 +27,16 @@ bool readRequest(std::string& request, bool& cancelled) {
             request.resize(*size);
             return true;
         }
-        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
+        const long got = zova::platform::readHelperInput(buffer, sizeof buffer);
         if (got <= 0) return false;
         request.append(buffer, static_cast<std::size_t>(got));
     }
 }
 
-bool writeAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 }  // namespace
 
 int main() {
-    // Ends with the program, however the program ends.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() == 1) return kNoRequestStatus;
-    signal(SIGPIPE, SIG_IGN);
+    if (!zova::platform::attachHelperToProgram()) return kNoRequestStatus;
 
     std::string bytes;
     bool cancelledAlready = false;
@@ -69,7 +49,7 @@ int main() {
         std::fprintf(stderr, "zova-fetch: the request record is not one this helper reads\n");
         return kNoRequestStatus;
     }
-    zova::curlGlobalInit();
+    zova::startExchanges();
 
     static std::atomic<bool> cancel{false};
     cancel = request->cancelled || cancelledAlready;
@@ -78,12 +58,13 @@ int main() {
     if (!cancelledAlready)
         std::thread([] {
             char byte;
-            while (read(STDIN_FILENO, &byte, 1) < 0 && errno == EINTR) {}
+            zova::platform::readHelperInput(&byte, 1);
             cancel = true;
         }).detach();
 
-    const std::string body = zova::curlExchange(request->url, request->options);
-    if (!writeAll(zova::encodeAnswer(body, request->options))) return kNoAnswerStatus;
+    const std::string body = zova::runExchange(request->url, request->options);
+    if (!zova::platform::writeHelperOutput(zova::encodeAnswer(body, request->options)))
+        zova::platform::endHelper(kNoAnswerStatus);
     // The watcher may still wait on the input: end without waiting for it.
-    std::_Exit(0);
+    zova::platform::endHelper(0);
 }

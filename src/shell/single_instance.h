@@ -7,18 +7,16 @@
 // the lower process id counts as the earlier, so exactly one of them stays.
 #pragma once
 
-#include <cstdint>
+#include "platform/processes.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zova {
 
-struct ProcessEntry {
-    long pid = 0;
-    std::string executableName;      // file name without folder
-    std::uint64_t startTicks = 0;    // start time, in any unit that orders the entries
-};
+// A process: its id, executable file name (without folder) and start time.
+using ProcessEntry = platform::ProcessEntry;
 
 // What the rule needs from the operating system.
 class ProcessPlatform {
@@ -30,7 +28,7 @@ public:
     virtual ProcessEntry ownProcess() const = 0;
 };
 
-// Linux: the /proc file system.
+// The system's own process list.
 const ProcessPlatform& processPlatform();
 
 // The exact, letter-case-blind comparison of two executable file names (ASCII letters).
