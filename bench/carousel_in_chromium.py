@@ -16,7 +16,7 @@ Measures (all by default):
   shift    cumulative layout shift at load, and layouts a second during 10 s of autoplay
   window   a 1024-pixel window: both arrows inside the visible part of the module
   keys     ArrowRight with the focus on the slide link changes the slide
-  drag     a slow 300-pixel mouse drag: how far the strip follows
+  drag     a slow 300-pixel swipe of a finger: how far the strip follows
   slowline 1.6 Mbps, 150 ms: when slide 1 is painted and which slide is painted first
 
 Options: --effect left|top|fade, --style ControlCard|Thumbnail, --runs N (slow line runs,
@@ -310,7 +310,14 @@ async def measure(args, assemble, kind):
         if kind == "slowcpu":
             await browser.call("Emulation.setCPUThrottlingRate", session=True, rate=6)
         if slow_line:
-            return await slow_line_runs(browser, server, args.runs)
+            # A fresh browser for every run: nothing left over from the run before.
+            results = [await slow_line_run(browser, server)]
+            for _ in range(args.runs - 1):
+                await browser.close()
+                browser = Browser()
+                await browser.start(width, 1080)
+                results.append(await slow_line_run(browser, server))
+            return ", ".join("slide %d at %.2f s" % (slide, ms / 1000) for slide, ms in results)
         await browser.open(server.base + "/page.html")
         await browser.wait_for("Array.from(document.images).every(i => i.complete)")
         if busy:
@@ -345,58 +352,54 @@ async def measure(args, assemble, kind):
             return "ArrowRight on the first slide's link: slide 1 -> slide %d" % (after + 1) if before else "not on slide 1"
         if kind == "drag":
             y = await browser.js(MODULE + ".getBoundingClientRect().top + 300")
-            await browser.call("Input.dispatchMouseEvent", session=True, type="mouseMoved", x=1200, y=y)
-            await browser.call("Input.dispatchMouseEvent", session=True, type="mousePressed", x=1200, y=y,
-                               button="left", clickCount=1)
+            await browser.call("Emulation.setTouchEmulationEnabled", session=True, enabled=True, maxTouchPoints=1)
+            await browser.call("Input.dispatchTouchEvent", session=True, type="touchStart",
+                               touchPoints=[{"x": 1200, "y": y}])
             for step in range(1, 31):
-                await browser.call("Input.dispatchMouseEvent", session=True, type="mouseMoved", x=1200 - 10 * step,
-                                   y=y, button="left", buttons=1)
+                await browser.call("Input.dispatchTouchEvent", session=True, type="touchMove",
+                                   touchPoints=[{"x": 1200 - 10 * step, "y": y}])
                 await asyncio.sleep(0.03)
             moved = await browser.js("(() => { const m = %s.getBoundingClientRect(); const s = Array.from(%s"
                                      ".querySelectorAll('a')).find(a => getComputedStyle(a).visibility === 'visible');"
                                      "return Math.round(m.left - s.getBoundingClientRect().left); })()" % (MODULE, MODULE))
-            await browser.call("Input.dispatchMouseEvent", session=True, type="mouseReleased", x=900, y=y,
-                               button="left", clickCount=1)
-            return "a slow 300-pixel drag moved the strip %s pixels" % moved
+            await browser.call("Input.dispatchTouchEvent", session=True, type="touchEnd", touchPoints=[])
+            return "a slow 300-pixel swipe moved the strip %s pixels" % moved
     finally:
         await browser.close()
         server.close()
 
 
-async def slow_line_runs(browser, server, runs):
+async def slow_line_run(browser, server):
     await browser.call("Network.emulateNetworkConditions", session=True, offline=False, latency=150,
                        downloadThroughput=1600000 / 8, uploadThroughput=1600000 / 8)
     await browser.call("Network.setCacheDisabled", session=True, cacheDisabled=True)
-    results = []
-    for _ in range(runs):
-        await browser.call("Page.navigate", session=True, url="about:blank")
-        # The first slide painted: the first frame whose module row shows a slide's colour.
-        await browser.call("Page.navigate", session=True, url=server.base + "/page.html")
-        start = await browser.js("performance.timeOrigin")
-        await browser.wait_for("document.readyState !== 'loading'")
-        top = await browser.js(MODULE + ".getBoundingClientRect().top + 300")
-        await browser.call("Page.startScreencast", session=True, format="png", maxWidth=480, maxHeight=480,
-                           everyNthFrame=1)
-        first = None
-        while first is None:
-            event = await browser.events.get()
-            if event.get("method") != "Page.screencastFrame":
-                continue
-            params = event["params"]
-            await browser.call("Page.screencastFrameAck", session=True, sessionId=params["sessionId"])
-            data = base64.b64decode(params["data"])
-            row = read_png_row(data, int(top * struct.unpack(">I", data[20:24])[0] / params["metadata"]["deviceHeight"]))
-            middle = row[len(row) // 2]
-            for i, colour in enumerate(COLOURS):
-                light, dark = colour, tuple(c // 2 for c in colour)
-                if any(max(abs(p - q) for p, q in zip(middle, shade)) < 12 for shade in (light, dark)):
-                    first = (i + 1, params["metadata"]["timestamp"] * 1000 - start)
-                    break
-            if params["metadata"]["timestamp"] * 1000 - start > 30000:
-                first = (0, float("nan"))
-        await browser.call("Page.stopScreencast", session=True)
-        results.append(first)
-    return ", ".join("slide %d at %.2f s" % (slide, ms / 1000) for slide, ms in results)
+    # The first slide painted: the first frame whose module row shows a slide's colour.
+    await browser.call("Page.navigate", session=True, url=server.base + "/page.html")
+    await browser.wait_for("location.pathname === '/page.html'")
+    start = await browser.js("performance.timeOrigin")
+    await browser.wait_for("document.readyState !== 'loading'")
+    top = await browser.js(MODULE + ".getBoundingClientRect().top + 300")
+    await browser.call("Page.startScreencast", session=True, format="png", maxWidth=480, maxHeight=480,
+                       everyNthFrame=1)
+    first = None
+    while first is None:
+        event = await browser.events.get()
+        if event.get("method") != "Page.screencastFrame":
+            continue
+        params = event["params"]
+        await browser.call("Page.screencastFrameAck", session=True, sessionId=params["sessionId"])
+        data = base64.b64decode(params["data"])
+        row = read_png_row(data, int(top * struct.unpack(">I", data[20:24])[0] / params["metadata"]["deviceHeight"]))
+        middle = row[len(row) // 2]
+        for i, colour in enumerate(COLOURS):
+            light, dark = colour, tuple(c // 2 for c in colour)
+            if any(max(abs(p - q) for p, q in zip(middle, shade)) < 12 for shade in (light, dark)):
+                first = (i + 1, params["metadata"]["timestamp"] * 1000 - start)
+                break
+        if params["metadata"]["timestamp"] * 1000 - start > 30000:
+            first = (0, float("nan"))
+    await browser.call("Page.stopScreencast", session=True)
+    return first
 
 
 def main():
