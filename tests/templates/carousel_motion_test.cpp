@@ -408,18 +408,24 @@ TEST_F(CarouselInBrowser, NarrowWindowsDoNotScrollSideways)
 
 TEST_F(CarouselInBrowser, AutomaticChangesShiftNoLayout)
 {
-    load({moduleHtml(settingsWithGroups(3), 31)}, "window.shifts = 0; new PerformanceObserver(l => l.getEntries()"
-                                                  ".forEach(e => { if (!e.hadRecentInput) shifts += e.value; }))"
-                                                  ".observe({type: 'layout-shift', buffered: true});");
-    const QString id = moduleId(31);
-    js(QString("window.changes = 0; new MutationObserver(() => ++changes).observe(document.querySelector('.%1-nav'),"
-               "{subtree: true, attributeFilter: ['aria-current']});")
-           .arg(id));
-    // Five changes (each marks one item and unmarks another), and the fifth one over.
-    ASSERT_TRUE(waitFor("changes >= 10", 120000));
-    ASSERT_TRUE(waitFor(QString("document.querySelectorAll('#%1 .%1-slide[style*=visible]').length === 1").arg(id)));
-    waitForPaint();
-    EXPECT_LT(js("shifts").toDouble(), 0.01);
+    // From the load on, in both navigation styles: not the least shift.
+    for (auto style : {NavigationStyle::ControlCard, NavigationStyle::Thumbnail}) {
+        SCOPED_TRACE(style == NavigationStyle::ControlCard ? "cards" : "thumbnails");
+        CarouselSettings settings = settingsWithGroups(3);
+        settings.navigationStyle = style;
+        load({moduleHtml(settings, 31)}, "window.shifts = 0; new PerformanceObserver(l => l.getEntries()"
+                                         ".forEach(e => { if (!e.hadRecentInput) shifts += e.value; }))"
+                                         ".observe({type: 'layout-shift', buffered: true});");
+        const QString id = moduleId(31);
+        js(QString("window.changes = 0; new MutationObserver(() => ++changes).observe(document.querySelector('.%1-nav'),"
+                   "{subtree: true, attributeFilter: ['aria-current']});")
+               .arg(id));
+        // Five changes (each marks one item and unmarks another), and the fifth one over.
+        ASSERT_TRUE(waitFor("changes >= 10", 120000));
+        ASSERT_TRUE(waitFor(QString("document.querySelectorAll('#%1 .%1-slide[style*=visible]').length === 1").arg(id)));
+        waitForPaint();
+        EXPECT_EQ(js("shifts").toDouble(), 0.0);
+    }
 }
 
 }  // namespace
