@@ -60,12 +60,11 @@ def png(width, height, rows, padding=0):
 
 
 def slide_picture(i, padding):
-    # Vertical stripes every 40 pixels, so that any movement changes a row of pixels.
-    r, g, b = COLOURS[i % len(COLOURS)]
-    dark = bytes((r // 2, g // 2, b // 2))
-    light = bytes((r, g, b))
-    row = b"\x00" + b"".join((dark if (x // 40) % 2 else light) for x in range(WIDTH))
-    return png(WIDTH, HEIGHT, [row] * HEIGHT, padding)
+    # The slide's colour brightened by (x + y) % 32: a move along either axis changes every
+    # row of pixels, and the colour still tells the slide.
+    base = b"".join(bytes(min(255, c + k % 32) for c in COLOURS[i % len(COLOURS)]) for k in range(WIDTH + 32))
+    rows = [b"\x00" + base[3 * (y % 32):3 * (y % 32 + WIDTH)] for y in range(HEIGHT)]
+    return png(WIDTH, HEIGHT, rows, padding)
 
 
 def read_png_row(data, y):
@@ -392,8 +391,7 @@ async def slow_line_run(browser, server):
         row = read_png_row(data, int(top * struct.unpack(">I", data[20:24])[0] / params["metadata"]["deviceHeight"]))
         middle = row[len(row) // 2]
         for i, colour in enumerate(COLOURS):
-            light, dark = colour, tuple(c // 2 for c in colour)
-            if any(max(abs(p - q) for p, q in zip(middle, shade)) < 12 for shade in (light, dark)):
+            if all(c - 4 <= p <= min(255, c + 35) for p, c in zip(middle, colour)):
                 first = (i + 1, params["metadata"]["timestamp"] * 1000 - start)
                 break
         if params["metadata"]["timestamp"] * 1000 - start > 30000:
