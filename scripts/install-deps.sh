@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   appstream desktop-file-utils
   python3 python3-fonttools
+  chromium python3-websockets
 )
 
 missing=()

@@ -51,7 +51,7 @@ README). Every key is optional; a missing key takes the value the window shows a
   text (JSON strings): moduleWidth moduleHeight cutAbove cutBelow slideInterval
         arrowDistance leftArrowImage rightArrowImage defaultColour focusColour
         cardWidth cardHeight thumbWidth borderThickness borderColour
-  booleans: verticalSliding hideArrows noStyle openLinksInNewWindow
+  booleans: verticalSliding fadeEffect hideArrows noStyle openLinksInNewWindow
   navigationStyle: "ControlCard" or "Thumbnail"
   groups: array of 1 to 201 objects {"pictureAddress": ..., "linkAddress": ...} (strings).
         In the first group a missing key takes the window's start value (the sample

@@ -191,17 +191,17 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     other->setGeometry(272, 322, 384, 90);
     auto* horizontal = checkBox(other, "选择框_左右轮播", "左右轮播", true, {18, 23, 83, 21});
     auto* vertical = checkBox(other, "选择框_上下轮播", "上下轮播", false, {112, 23, 83, 21});
+    auto* fade = checkBox(other, "选择框_淡入淡出", "淡入淡出", false, {206, 23, 83, 21});
     controls_.horizontalSliding = horizontal;
     controls_.verticalSliding = vertical;
-    // Exactly one of the pair is checked: clicking either checks it and unchecks the other.
-    connect(horizontal, &QCheckBox::clicked, this, [horizontal, vertical] {
-        horizontal->setChecked(true);
-        vertical->setChecked(false);
-    });
-    connect(vertical, &QCheckBox::clicked, this, [horizontal, vertical] {
-        vertical->setChecked(true);
-        horizontal->setChecked(false);
-    });
+    controls_.fadeEffect = fade;
+    // Exactly one of the effects is checked: clicking one checks it and unchecks the others.
+    for (QCheckBox* effect : {horizontal, vertical, fade}) {
+        connect(effect, &QCheckBox::clicked, this, [effect, horizontal, vertical, fade] {
+            for (QCheckBox* box : {horizontal, vertical, fade})
+                box->setChecked(box == effect);
+        });
+    }
     controls_.hideArrows = checkBox(other, "选择框_不显示箭头", "不显示箭头", false, {18, 55, 83, 21});
     label(other, "标签10", "轮播间隔：", {111, 54, 59, 24});
     controls_.slideInterval = makeEditBox(other, "编辑框_间隔时间", QStringLiteral("4"), {168, 55, 48, 22}, Align::Centre);

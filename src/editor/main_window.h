@@ -59,6 +59,7 @@ public:
         QLineEdit* borderColour;
         QCheckBox* horizontalSliding;
         QCheckBox* verticalSliding;
+        QCheckBox* fadeEffect;
         QCheckBox* hideArrows;
         QCheckBox* noStyle;
         QCheckBox* openLinksInNewWindow;

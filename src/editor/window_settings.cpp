@@ -77,6 +77,7 @@ CarouselSettings MainWindow::readCarouselSettings() const
     for (const TextBox& text : textBoxes())
         settings.*text.field = fromQString(text.box->text());
     settings.verticalSliding = controls_.verticalSliding->isChecked();
+    settings.fadeEffect = controls_.fadeEffect->isChecked();
     settings.hideArrows = controls_.hideArrows->isChecked();
     settings.noStyle = controls_.noStyle->isChecked();
     settings.navigationStyle = tabs_->currentIndex() == 1 ? NavigationStyle::Thumbnail : NavigationStyle::ControlCard;
@@ -130,8 +131,9 @@ void MainWindow::showSettings(const SavedSettings& saved)
 
     for (const TextBox& text : textBoxes())
         showText(text.box, settings.*text.field);
-    controls_.verticalSliding->setChecked(settings.verticalSliding);
-    controls_.horizontalSliding->setChecked(!settings.verticalSliding);
+    controls_.fadeEffect->setChecked(settings.fadeEffect);
+    controls_.verticalSliding->setChecked(settings.verticalSliding && !settings.fadeEffect);
+    controls_.horizontalSliding->setChecked(!settings.verticalSliding && !settings.fadeEffect);
     controls_.hideArrows->setChecked(settings.hideArrows);
     controls_.noStyle->setChecked(settings.noStyle);
     controls_.openLinksInNewWindow->setChecked(saved.openLinksInNewWindow);

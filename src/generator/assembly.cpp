@@ -131,7 +131,7 @@ Text assembleModuleText(const CarouselSettings& settings, const TemplateSet& tem
                                {kBorderThickness, settings.borderThickness},
                                {kThumbOffset, decimalText(thumbOffset)},
                                {kModuleIdWord, moduleId}});
-    page = multiReplace(page, {{kSlideEffect, settings.verticalSliding ? "top" : "left"}});
+    page = multiReplace(page, {{kSlideEffect, settings.fadeEffect ? "fade" : settings.verticalSliding ? "top" : "left"}});
     page = multiReplace(page, {{kHideArrows, settings.hideArrows ? kHidden : ""}});
     page = multiReplace(page, {{kHideControls, settings.noStyle ? kHidden : ""}});
     return page;

@@ -31,6 +31,8 @@ struct CarouselSettings {
     Text leftArrowImage{kDefaultLeftArrowAddress};
     Text rightArrowImage{kDefaultRightArrowAddress};
     bool verticalSliding = false;
+    // Slides cross-fade in place; takes the place of either direction.
+    bool fadeEffect = false;
     bool hideArrows = false;
     bool noStyle = false;
     NavigationStyle navigationStyle = NavigationStyle::ControlCard;

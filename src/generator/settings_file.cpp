@@ -49,6 +49,7 @@ struct BoolField {
 };
 const BoolField kBoolFields[] = {
     {"verticalSliding", &CarouselSettings::verticalSliding},
+    {"fadeEffect", &CarouselSettings::fadeEffect},
     {"hideArrows", &CarouselSettings::hideArrows},
     {"noStyle", &CarouselSettings::noStyle},
 };

@@ -129,6 +129,7 @@ TEST_F(MainWindowTest, ControlsStartAtTheirDesignPlacesWithTheirValues)
         {"分组框2", nullptr, {272, 322, 384, 90}, "其他设置"},
         {"选择框_左右轮播", "分组框2", {18, 23, 83, 21}, "左右轮播"},
         {"选择框_上下轮播", "分组框2", {112, 23, 83, 21}, "上下轮播"},
+        {"选择框_淡入淡出", "分组框2", {206, 23, 83, 21}, "淡入淡出"},
         {"选择框_不显示箭头", "分组框2", {18, 55, 83, 21}, "不显示箭头"},
         {"标签10", "分组框2", {111, 54, 59, 24}, "轮播间隔："},
         {"编辑框_间隔时间", "分组框2", {168, 55, 48, 22}, "4"},
@@ -248,25 +249,23 @@ TEST_F(MainWindowTest, IntegerBoxesRefuseOtherInput)
     }
 }
 
-// Exactly one of the pair is checked whatever is clicked, in any order.
-TEST_F(MainWindowTest, RadioPairKeepsExactlyOneChecked)
+// Exactly one of the three effects is checked whatever is clicked, in any order, and the
+// settings carry the one that is.
+TEST_F(MainWindowTest, EffectBoxesKeepExactlyOneChecked)
 {
     QCheckBox* horizontal = check("选择框_左右轮播");
     QCheckBox* vertical = check("选择框_上下轮播");
-    const struct {
-        QCheckBox* clicked;
-        bool horizontalAfter;
-    } steps[] = {
-        {horizontal, true}, {horizontal, true}, {vertical, false}, {vertical, false},
-        {horizontal, true}, {vertical, false},
-    };
-    int step = 0;
-    for (const auto& s : steps) {
-        QTest::mouseClick(s.clicked, Qt::LeftButton);
-        EXPECT_EQ(horizontal->isChecked(), s.horizontalAfter) << "step " << step;
-        EXPECT_EQ(vertical->isChecked(), !s.horizontalAfter) << "step " << step;
-        EXPECT_EQ(window.readCarouselSettings().verticalSliding, !s.horizontalAfter) << "step " << step;
-        ++step;
+    QCheckBox* fade = check("选择框_淡入淡出");
+    QCheckBox* const boxes[] = {horizontal, vertical, fade};
+    const int clicks[] = {0, 0, 1, 1, 2, 2, 0, 2, 1, 0};
+    for (int step = 0; step < 10; ++step) {
+        const int chosen = clicks[step];
+        QTest::mouseClick(boxes[chosen], Qt::LeftButton);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(boxes[i]->isChecked(), i == chosen) << "step " << step << ", box " << i;
+        const CarouselSettings settings = window.readCarouselSettings();
+        EXPECT_EQ(settings.verticalSliding, chosen == 1) << "step " << step;
+        EXPECT_EQ(settings.fadeEffect, chosen == 2) << "step " << step;
     }
 }
 

@@ -197,6 +197,31 @@ TEST_F(SettingsWindowTest, SaveClearOpenGivesTheSameModule)
     EXPECT_EQ(withoutModuleId(generate(fresh)), withoutModuleId(before));
 }
 
+// The fade effect goes through a file and back; a file from before it (no key) slides.
+TEST_F(SettingsWindowTest, FadeEffectGoesThroughTheFile)
+{
+    QTest::mouseClick(c().fadeEffect, Qt::LeftButton);
+    {
+        BoxScript silent;
+        ASSERT_TRUE(saveSettingsFile(window, path("fade.json")));
+    }
+    QTest::mouseClick(c().verticalSliding, Qt::LeftButton);
+    ASSERT_TRUE(openSettingsFile(window, path("fade.json")));
+    EXPECT_TRUE(c().fadeEffect->isChecked());
+    EXPECT_FALSE(c().verticalSliding->isChecked());
+    EXPECT_FALSE(c().horizontalSliding->isChecked());
+    EXPECT_TRUE(window.readCarouselSettings().fadeEffect);
+
+    QFile older(path("older.json"));
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.write(R"({"formatVersion": 1, "verticalSliding": true})");
+    older.close();
+    ASSERT_TRUE(openSettingsFile(window, path("older.json")));
+    EXPECT_FALSE(c().fadeEffect->isChecked());
+    EXPECT_TRUE(c().verticalSliding->isChecked());
+    EXPECT_FALSE(window.readCarouselSettings().fadeEffect);
+}
+
 // The window's file given to zova-assemble and to the independent model, with the same
 // templates and time, yields the bytes on the clipboard (as GBK, as the program hands it on).
 TEST_F(SettingsWindowTest, SavedFileThroughTheAssemblerEqualsTheClipboard)

@@ -31,7 +31,7 @@ TEXT_DEFAULTS = {
     "borderThickness": "1",
     "borderColour": "#FFF",
 }
-BOOL_KEYS = ("verticalSliding", "hideArrows", "noStyle")
+BOOL_KEYS = ("verticalSliding", "fadeEffect", "hideArrows", "noStyle")
 
 INT_MIN, INT_MAX = -2**31, 2**31 - 1
 
@@ -255,7 +255,7 @@ def assemble(settings, templates, moment):
                                 (g("边框粗细"), settings["borderThickness"]),
                                 (g("缩略图偏"), write_decimal(thumb_offset)),
                                 (b"zovalunbo", module_id)])
-    page = multi_replace(page, [(g("轮播特效"), b"top" if settings["verticalSliding"] else b"left")])
+    page = multi_replace(page, [(g("轮播特效"), b"fade" if settings["fadeEffect"] else b"top" if settings["verticalSliding"] else b"left")])
     page = multi_replace(page, [(g("隐藏箭头"), b"display: none;" if settings["hideArrows"] else b"")])
     page = multi_replace(page, [(g("隐藏控制"), b"display: none;" if settings["noStyle"] else b"")])
     return page

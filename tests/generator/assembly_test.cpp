@@ -125,18 +125,21 @@ TEST(Assembly, CheckBoxValues)
 {
     const TemplateSet t = pages("a:轮播特效;b{隐藏箭头}c{隐藏控制}");
     const struct {
-        bool vertical, hideArrows, noStyle;
+        bool vertical, fade, hideArrows, noStyle;
         const char* expected;
     } cases[] = {
-        {false, false, false, "a:left;b{}c{}"},
-        {true, false, false, "a:top;b{}c{}"},
-        {false, true, false, "a:left;b{display: none;}c{}"},
-        {false, false, true, "a:left;b{}c{display: none;}"},
-        {true, true, true, "a:top;b{display: none;}c{display: none;}"},
+        {false, false, false, false, "a:left;b{}c{}"},
+        {true, false, false, false, "a:top;b{}c{}"},
+        {false, true, false, false, "a:fade;b{}c{}"},
+        {true, true, false, false, "a:fade;b{}c{}"},
+        {false, false, true, false, "a:left;b{display: none;}c{}"},
+        {false, false, false, true, "a:left;b{}c{display: none;}"},
+        {true, false, true, true, "a:top;b{display: none;}c{display: none;}"},
     };
     for (const auto& c : cases) {
         CarouselSettings s;
         s.verticalSliding = c.vertical;
+        s.fadeEffect = c.fade;
         s.hideArrows = c.hideArrows;
         s.noStyle = c.noStyle;
         EXPECT_EQ(assemble(s, t), c.expected);

@@ -33,6 +33,7 @@ SavedSettings richSettings()
     s.slideInterval = utf8ToLocal(" 6 秒");
     s.leftArrowImage = utf8ToLocal("http://img.example/左.png?a=1&b=\"2\"");
     s.verticalSliding = true;
+    s.fadeEffect = true;
     s.noStyle = true;
     s.navigationStyle = NavigationStyle::Thumbnail;
     s.defaultColour = utf8ToLocal("€ #123 ");
@@ -80,6 +81,13 @@ TEST(SettingsFile, HandWrittenFilesTakeTheStartValuesForMissingKeys)
     EXPECT_EQ(some.settings->carousel, expected);
     EXPECT_TRUE(some.settings->openLinksInNewWindow);
     EXPECT_EQ(some.unknownKeys, (std::vector<std::string>{"colour", "groups[1].x"}));
+
+    // The fade effect came later: a file without it slides, one with it fades.
+    const SettingsFileReading fading = readSettingsJson(R"({"verticalSliding": true, "fadeEffect": true})");
+    ASSERT_TRUE(fading.settings);
+    EXPECT_TRUE(fading.settings->carousel.fadeEffect);
+    EXPECT_TRUE(fading.settings->carousel.verticalSliding);
+    EXPECT_FALSE(readSettingsJson(R"({"verticalSliding": true})").settings->carousel.fadeEffect);
 }
 
 TEST(SettingsFile, FaultsNameWhatIsWrong)

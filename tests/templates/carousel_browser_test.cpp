@@ -10,6 +10,8 @@
 #include "text/qt_text.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 namespace zova::testing {
@@ -165,13 +167,18 @@ TEST_F(CarouselInBrowser, CardsAndThumbnailsSelectTheirSlide)
         view_->setFocus();
         js(item.arg(1) + ".focus()");
         ASSERT_TRUE(waitFor("document.activeElement === " + item.arg(1)));
+        // An arrow key changes the slide, and the focus goes along to its item.
         QTest::keyClick(view_->focusProxy(), Qt::Key_Left);
-        EXPECT_TRUE(waitFor("document.activeElement === " + item.arg(0))) << "the arrow key did not move the focus";
-        EXPECT_EQ(current(id), 1) << "moving the focus picked a slide";
-        QTest::keyClick(view_->focusProxy(), Qt::Key_Return);
-        EXPECT_TRUE(waitFor(item.arg(0) + ".getAttribute('aria-current')")) << "Enter did not select";
+        EXPECT_TRUE(waitFor("document.activeElement === " + item.arg(0))) << "the focus did not follow";
+        EXPECT_EQ(current(id), 0) << "the arrow key did not change the slide";
         QTest::keyClick(view_->focusProxy(), Qt::Key_Left);  // wraps round to the last item
         EXPECT_TRUE(waitFor("document.activeElement === " + item.arg(2)));
+        EXPECT_EQ(current(id), 2);
+        // Enter and Space pick the focused item (focus moved there by other means).
+        js(item.arg(0) + ".focus()");
+        QTest::keyClick(view_->focusProxy(), Qt::Key_Return);
+        EXPECT_TRUE(waitFor(item.arg(0) + ".getAttribute('aria-current')")) << "Enter did not select";
+        js(item.arg(2) + ".focus()");
         QTest::keyClick(view_->focusProxy(), Qt::Key_Space);
         EXPECT_TRUE(waitFor(item.arg(2) + ".getAttribute('aria-current')")) << "Space did not select";
         // Keys elsewhere on the page are not the module's business.
@@ -192,6 +199,133 @@ TEST_F(CarouselInBrowser, CardsAndThumbnailsSelectTheirSlide)
             screenshot("carousel-thumbnails.png");
         }
     }
+}
+
+TEST_F(CarouselInBrowser, ArrowKeysChangeTheSlideWhereverTheFocusIsAndEveryStopShowsIt)
+{
+    CarouselSettings settings = settingsWithGroups(3);
+    settings.focusColour = "#0f0";
+    load({moduleHtml(settings, 7)}, steppedClockScript());
+    const QString id = moduleId(7);
+    view_->activateWindow();
+    view_->setFocus();
+    const QString slideLink = QString("document.querySelectorAll('#%1 .%1-slide')[%2]").arg(id);
+    struct Stop {
+        const char* what;
+        QString focus;
+    } stops[] = {{"a slide's link", slideLink.arg(0)},
+                 {"the next arrow", QString("document.querySelector('.%1-next')").arg(id)},
+                 {"a card", QString("document.querySelector('.%1-nav').children[0]").arg(id)}};
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.what);
+        js("testClock.step(600)");  // any change over
+        const int before = current(id);
+        js(stop.focus + ".focus()");
+        ASSERT_TRUE(waitFor("document.activeElement.matches(':focus-visible')"));
+        const QString marked = QString("document.querySelector('.%1-nav').children[%2].getAttribute('aria-current')").arg(id);
+        QTest::keyClick(view_->focusProxy(), Qt::Key_Right);
+        EXPECT_TRUE(waitFor(marked.arg((before + 1) % 3)));
+        QTest::keyClick(view_->focusProxy(), Qt::Key_Left);
+        QTest::keyClick(view_->focusProxy(), Qt::Key_Left);
+        EXPECT_TRUE(waitFor(marked.arg((before + 2) % 3)));
+    }
+    // The focused slide link's ring is drawn inside the part of the module on screen (the
+    // module is wider than the window): green just inside the window's edges.
+    js("testClock.step(600)");
+    js(slideLink.arg(current(id)) + ".focus()");
+    waitForPaint();
+    const QImage shot = view_->grab().toImage();
+    const int y = static_cast<int>(number(QString("document.getElementById('%1').getBoundingClientRect().top + 100").arg(id)));
+    const int right = js("document.documentElement.clientWidth").toInt() - 1;
+    EXPECT_EQ(QColor(shot.pixel(2, y)), QColor(0, 255, 0));
+    EXPECT_EQ(QColor(shot.pixel(right - 2, y)), QColor(0, 255, 0));
+    EXPECT_EQ(QColor(shot.pixel(10, y)), slideColour(current(id) + 1)) << "the ring covers the slide";
+    screenshot("carousel-focused-slide.png");
+}
+
+TEST_F(CarouselInBrowser, ArrowsStayOnScreenInNarrowWindows)
+{
+    // The default distance puts the arrows 415 pixels in from the 1920-pixel module's edges:
+    // where the window shows less of it, they move in to stay on screen.
+    const QString id = moduleId(8);
+    const QString module = moduleHtml(settingsWithGroups(3), 8);
+    const struct {
+        int window;
+        const char* expected;
+    } cases[] = {{1024, "468,468,on screen,on screen"},
+                 {1100, "430,430,on screen,on screen"},
+                 {1280, "415,415,on screen,on screen"},
+                 {1600, "415,415,on screen,on screen"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        view_->resize(c.window, 700);
+        load({module});
+        EXPECT_EQ(js(QString(R"JS((() => {
+  const m = document.getElementById('%1').getBoundingClientRect(), d = document.documentElement.clientWidth;
+  const p = document.querySelector('.%1-prev').getBoundingClientRect(), n = document.querySelector('.%1-next').getBoundingClientRect();
+  return [p.left - m.left, m.right - n.right].concat([p, n].map(b => b.left >= 10 && b.right <= d - 10 ?
+    'on screen' : 'off screen ' + b.left + '..' + b.right)).join();
+})())JS").arg(id))
+                      .toString(),
+                  c.expected);
+    }
+}
+
+TEST_F(CarouselInBrowser, FetchesTheFirstPictureFirstAndWaitsForDecodedPictures)
+{
+    // Slide 2's picture decodes only when the test lets it; every picture the script asks for
+    // is noted with whether slide 1's had loaded then.
+    const QString holdSecond = R"JS(
+window.held = [];
+window.asked = [];
+const src = Object.getOwnPropertyDescriptor(HTMLImageElement.prototype, 'src');
+Object.defineProperty(HTMLImageElement.prototype, 'src', { get: src.get, set(v) {
+  const first = document.querySelector('img[src="p1.png"]');
+  asked.push(v.split('/').pop() + (first.complete && first.naturalWidth ? '' : ' early'));
+  src.set.call(this, v);
+} });
+const decode = HTMLImageElement.prototype.decode;
+HTMLImageElement.prototype.decode = function () {
+  return this.src.endsWith('/p2.png') ? new Promise(done => held.push(done)) : decode.call(this);
+};
+)JS";
+    waitForPictures_ = false;
+    const QString id = moduleId(11);
+    CarouselSettings settings = settingsWithGroups(3);
+    settings.navigationStyle = NavigationStyle::Thumbnail;
+    load({moduleHtml(settings, 11)}, steppedClockScript() + holdSecond);
+    EXPECT_EQ(js(QString("document.querySelector('#%1 img').getAttribute('fetchpriority')").arg(id)).toString(), "high");
+    ASSERT_TRUE(waitFor("Array.from(document.images).every(i => i.complete && i.naturalWidth > 0) && held.length > 0"));
+    // The others, each slide with its thumbnail, once slide 1's picture is there.
+    EXPECT_EQ(js("asked.join()").toString(), "p2.png,p2.png,p3.png,p3.png");
+    // The interval is long over, but slide 2 is not decoded: the carousel waits on slide 1.
+    js("for (let i = 0; i < 100; ++i) testClock.step(50)");
+    EXPECT_EQ(current(id), 0);
+    js("held.forEach(done => done())");
+    EXPECT_TRUE(waitFor(QString("document.querySelector('.%1-nav').children[1].getAttribute('aria-current')").arg(id)));
+}
+
+TEST_F(CarouselInBrowser, AnInstanceWhoseModuleLeftThePageStops)
+{
+    // A live preview replaces the module's markup and runs its script again.
+    const QString module = moduleHtml(settingsWithGroups(3), 15);
+    const QString id = moduleId(15);
+    load({module}, steppedClockScript());
+    ASSERT_EQ(js("testClock.timers.length").toInt(), 1);
+    const qsizetype scriptAt = module.indexOf("<script>");
+    const QString markup = module.left(scriptAt);
+    const QString script = module.mid(scriptAt + 8, module.indexOf("</script>") - scriptAt - 8);
+    js(QString("window.old = document.querySelector('.%1-box'); old.insertAdjacentHTML('afterend', %2); old.remove();"
+               "const s = document.createElement('script'); s.textContent = %3; document.body.appendChild(s);")
+           .arg(id, QString::fromUtf8(QJsonDocument(QJsonArray{markup}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
+                QString::fromUtf8(QJsonDocument(QJsonArray{script}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)));
+    ASSERT_EQ(js(QString("document.querySelectorAll('.%1-box[data-bound]').length").arg(id)).toInt(), 1);
+    // Both timers run out; the old instance does nothing and arms nothing, the new one moves on.
+    js("testClock.step(1000); for (let i = 0; i < 40; ++i) testClock.step(16)");
+    EXPECT_EQ(js("old.querySelector('[aria-current]') === old.querySelector('[class$=nav]').children[0]").toBool(), true);
+    EXPECT_EQ(js("old.querySelectorAll('[style*=visible]').length").toInt(), 1);
+    EXPECT_TRUE(waitFor(QString("document.querySelector('.%1-nav').children[1].getAttribute('aria-current')").arg(id)));
+    EXPECT_EQ(js("testClock.timers.length").toInt(), 1) << "only the new instance's timer is armed";
 }
 
 TEST_F(CarouselInBrowser, HideFlagsHideArrowsAndNavigation)

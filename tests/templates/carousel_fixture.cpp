@@ -71,7 +71,17 @@ QString steppedClockScript()
   window.cancelAnimationFrame = id => { clock.frames = clock.frames.filter(f => f.id !== id); };
   window.setTimeout = (cb, ms) => { clock.timers.push({ id: clock.next, cb, at: clock.now + (ms || 0) }); return clock.next++; };
   window.clearTimeout = id => { clock.timers = clock.timers.filter(t => t.id !== id); };
-  // One frame later: due timers run, then the frames that were asked for.
+  // Animations are held still and set to the clock's time; when their time is over they finish.
+  clock.animations = [];
+  const animate = Element.prototype.animate;
+  Element.prototype.animate = function (keyframes, options) {
+    const a = animate.call(this, keyframes, options);
+    a.pause();
+    a.currentTime = 0;
+    clock.animations.push({ a, start: clock.now, duration: typeof options === 'number' ? options : options.duration });
+    return a;
+  };
+  // One frame later: due timers run, animations move on, then the frames that were asked for.
   clock.step = (ms = 16) => {
     clock.now += ms;
     for (;;) {
@@ -80,11 +90,17 @@ QString steppedClockScript()
       clock.timers = clock.timers.filter(t => t !== due);
       due.cb();
     }
+    clock.animations = clock.animations.filter(x => x.a.playState !== 'idle');
+    clock.animations.forEach(x => {
+      if (clock.now - x.start >= x.duration) x.a.finish();
+      else x.a.currentTime = clock.now - x.start;
+    });
+    clock.animations = clock.animations.filter(x => x.a.playState === 'paused');
     const frames = clock.frames;
     clock.frames = [];
     frames.forEach(f => f.cb(clock.now));
   };
-  clock.pending = () => clock.frames.length;
+  clock.pending = () => clock.frames.length + clock.animations.filter(x => x.a.playState !== 'idle').length;
 })();
 )JS";
 }
@@ -106,6 +122,21 @@ window.stripFault = (id, vertical) => {
   if (shown[shown.length - 1][end] < m[end] - 0.01) return 'page shows after the last slide: ' + at;
   for (let i = 1; i < shown.length; ++i) {
     if (Math.abs(shown[i][start] - shown[i - 1][end]) > 0.01) return 'slides not side by side: ' + at;
+  }
+  return '';
+};
+// The same for a fade: the lowest slide on screen covers the module's box and is opaque,
+// whatever fades above it.
+window.fadeFault = id => {
+  const m = document.getElementById(id).getBoundingClientRect();
+  const shown = Array.from(document.querySelectorAll('#' + id + ' .' + id + '-slide'))
+    .filter(s => getComputedStyle(s).visibility === 'visible')
+    .sort((a, b) => (parseInt(getComputedStyle(a).zIndex) || 0) - (parseInt(getComputedStyle(b).zIndex) || 0));
+  if (shown.length === 0) return 'no slide on screen';
+  const b = shown[0].getBoundingClientRect(), opacity = getComputedStyle(shown[0]).opacity;
+  if (opacity !== '1') return 'the lowest slide is see-through: ' + opacity;
+  if (b.left > m.left + 0.01 || b.right < m.right - 0.01 || b.top > m.top + 0.01 || b.bottom < m.bottom - 0.01) {
+    return 'the lowest slide leaves the page showing';
   }
   return '';
 };
@@ -158,9 +189,14 @@ void CarouselInBrowser::loadPage(const QString& html)
     QObject::disconnect(connection);
     ASSERT_TRUE(ok) << "page did not load";
     js(kStripCheckScript);
-    // Every picture decoded, so sizes and screenshots are final.
-    ASSERT_TRUE(waitFor("Array.from(document.images).every(i => i.loading === 'lazy' || "
-                        "(i.complete && i.naturalWidth > 0))"));
+    if (!waitForPictures_) return;
+    // Every picture loaded and decoded, so sizes and screenshots are final. A carousel's
+    // script fetches its pictures one after another; without the script only the first is.
+    ASSERT_TRUE(waitFor("Array.from(document.images).every(i => i.hasAttribute('src') ? "
+                        "i.complete && i.naturalWidth > 0 : !document.querySelector('[data-bound]'))"));
+    js("window.decoded = false; Promise.all(Array.from(document.images).filter(i => i.hasAttribute('src'))"
+       ".map(i => i.decode().catch(() => 0))).then(() => { decoded = true; })");
+    ASSERT_TRUE(waitFor("window.decoded"));
 }
 
 void CarouselInBrowser::load(const std::vector<QString>& modules, const QString& headScript)

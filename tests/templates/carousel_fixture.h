@@ -76,6 +76,8 @@ protected:
     double number(const QString& expression);
     void screenshot(const QString& name);
 
+    // Whether loading a page waits until its pictures are loaded and decoded.
+    bool waitForPictures_ = true;
     QTemporaryDir pictures_;
     std::unique_ptr<QWebEngineView> view_;
     RecordingPage* page_ = nullptr;
@@ -83,7 +85,7 @@ protected:
 
 // JavaScript that defines stripFault(id, vertical): an empty text when the slides on
 // screen cover the module's box edge to edge, side by side at whole pixels, else what is
-// wrong. Part of every page that `load` makes.
+// wrong; and fadeFault(id), the same for a fade. Part of every page that `load` makes.
 extern const char* const kStripCheckScript;
 
 }  // namespace zova::testing

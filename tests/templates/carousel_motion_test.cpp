@@ -12,21 +12,21 @@
 #include <QImage>
 #include <QTest>
 
-#include <set>
+#include <algorithm>
+#include <string>
 
 namespace zova::testing {
 namespace {
 
 // Page functions used below: frame() steps the clock by one frame and records what is wrong
 // with the strip then; cur() is the current navigation item; touch() sends a touch event.
-QString frameScript(const QString& id, bool vertical)
+QString frameScript(const QString& id, bool vertical, bool fade = false)
 {
     return QString(R"JS(
 window.faults = [];
-window.strip = { id: '%1', vertical: %2 };
 window.frame = (what, ms = 16) => {
   testClock.step(ms);
-  const f = stripFault('%1', %2);
+  const f = %3 ? fadeFault('%1') : stripFault('%1', %2);
   if (f) faults.push(what + ', at ' + testClock.now + ' ms: ' + f);
 };
 window.cur = (box = 0) => Array.from(document.querySelectorAll('.%1-nav')[box].children)
@@ -39,7 +39,7 @@ window.touch = (type, x, y) => {
   el.dispatchEvent(new TouchEvent(type, { touches: ending ? [] : [t], changedTouches: [t], bubbles: true }));
 };
 )JS")
-        .arg(id, vertical ? "true" : "false");
+        .arg(id, vertical ? "true" : "false", fade ? "true" : "false");
 }
 
 QString firstFaults() { return "faults.slice(0, 5).join('\\n')"; }
@@ -47,19 +47,30 @@ QString firstFaults() { return "faults.slice(0, 5).join('\\n')"; }
 struct Case {
     int groups;
     bool vertical;
+    bool fade;
+    std::string name() const
+    {
+        return std::to_string(groups) + " groups, " + (fade ? "fade" : vertical ? "vertical" : "horizontal");
+    }
+    CarouselSettings settings() const
+    {
+        CarouselSettings s = settingsWithGroups(groups);
+        s.verticalSliding = vertical;
+        s.fadeEffect = fade;
+        return s;
+    }
 };
 
-const Case kCases[] = {{2, false}, {2, true}, {5, false}, {5, true}};
+const Case kCases[] = {{2, false, false}, {2, true, false}, {5, false, false},
+                       {5, true, false},  {2, false, true}, {5, false, true}};
 
 TEST_F(CarouselInBrowser, AClickDuringAChangeNeverShowsThePage)
 {
     for (const Case& c : kCases) {
-        SCOPED_TRACE(QString("%1 groups, %2").arg(c.groups).arg(c.vertical ? "vertical" : "horizontal").toStdString());
-        CarouselSettings settings = settingsWithGroups(c.groups);
-        settings.verticalSliding = c.vertical;
-        load({moduleHtml(settings, 20)}, steppedClockScript());
+        SCOPED_TRACE(c.name());
+        load({moduleHtml(c.settings(), 20)}, steppedClockScript());
         const QString id = moduleId(20);
-        js(frameScript(id, c.vertical));
+        js(frameScript(id, c.vertical, c.fade));
         // Every kind of click, at every moment of an automatic change.
         const QString faults = js(QString(R"JS((() => {
   const nav = document.querySelector('.%1-nav'), count = nav.children.length;
@@ -86,12 +97,10 @@ TEST_F(CarouselInBrowser, AClickDuringAChangeNeverShowsThePage)
 TEST_F(CarouselInBrowser, ThirtyClicksInASecondNeverShowThePage)
 {
     for (const Case& c : kCases) {
-        SCOPED_TRACE(QString("%1 groups, %2").arg(c.groups).arg(c.vertical ? "vertical" : "horizontal").toStdString());
-        CarouselSettings settings = settingsWithGroups(c.groups);
-        settings.verticalSliding = c.vertical;
-        load({moduleHtml(settings, 21)}, steppedClockScript());
+        SCOPED_TRACE(c.name());
+        load({moduleHtml(c.settings(), 21)}, steppedClockScript());
         const QString id = moduleId(21);
-        js(frameScript(id, c.vertical));
+        js(frameScript(id, c.vertical, c.fade));
         // 30 clicks on one arrow, then 30 on arrows and cards at random, two frames apart.
         const QString faults = js(QString(R"JS((() => {
   const nav = document.querySelector('.%1-nav'), next = document.querySelector('.%1-next'),
@@ -105,58 +114,75 @@ TEST_F(CarouselInBrowser, ThirtyClicksInASecondNeverShowThePage)
     for (let k = 0; k < 1 + random(3); ++k) frame('random click ' + i);
   }
   for (let i = 0; i < 40; ++i) frame('settling');
-  return faults.slice(0, 5).join('\n') + (faults.length ? '' : document.querySelectorAll('#%1 .%1-slide[style*=visible]').length);
+  return faults.slice(0, 5).join('\n');
 })())JS").arg(id)).toString();
-        EXPECT_EQ(faults, "1") << "when all has settled, exactly one slide is shown";
+        EXPECT_EQ(faults, "");
+        EXPECT_EQ(js(QString("document.querySelectorAll('#%1 .%1-slide[style*=visible]').length").arg(id)).toInt(), 1)
+            << "when all has settled, exactly one slide is shown";
     }
 }
 
 TEST_F(CarouselInBrowser, PaintedFramesShowOnlySlides)
 {
     // What the browser really paints mid-change: a row of pixels across the module holds
-    // slide colours only, never the page's.
-    load({moduleHtml(settingsWithGroups(2), 22)}, steppedClockScript());
-    const QString id = moduleId(22);
-    js(frameScript(id, false));
-    std::set<QRgb> slideColours = {slideColour(1).rgb(), slideColour(2).rgb()};
-    for (int clickAt : {3, 9, 20}) {
-        js(QString("nextChange(); for (let i = 0; i < %1; ++i) frame('change');"
-                   "document.querySelector('.%2-next').click(); frame('after click'); frame('after click');")
-               .arg(clickAt)
-               .arg(id));
-        waitForPaint();
-        const QImage shot = view_->grab().toImage();
-        const int y = static_cast<int>(number(QString("document.getElementById('%1').getBoundingClientRect().top + 60").arg(id)));
-        const int width = js("document.documentElement.clientWidth").toInt();
-        int foreign = 0;
-        for (int x = 0; x < width; ++x) {
-            if (!slideColours.count(shot.pixel(x, y))) ++foreign;
+    // slide colours only, never the page's; in a fade, mixtures of the two slides' colours.
+    for (bool fade : {false, true}) {
+        SCOPED_TRACE(fade ? "fade" : "slide");
+        CarouselSettings settings = settingsWithGroups(2);
+        settings.fadeEffect = fade;
+        load({moduleHtml(settings, 22)}, steppedClockScript());
+        const QString id = moduleId(22);
+        js(frameScript(id, false, fade));
+        const QColor a = slideColour(1), b = slideColour(2);
+        const auto between = [](int v, int x, int y) { return v >= std::min(x, y) - 2 && v <= std::max(x, y) + 2; };
+        const auto fromSlides = [&](QRgb p) {
+            const QColor c(p);
+            if (!fade) return p == a.rgb() || p == b.rgb();
+            return between(c.red(), a.red(), b.red()) && between(c.green(), a.green(), b.green()) &&
+                   between(c.blue(), a.blue(), b.blue());
+        };
+        for (int clickAt : {3, 9, 20}) {
+            js(QString("nextChange(); for (let i = 0; i < %1; ++i) frame('change');"
+                       "document.querySelector('.%2-next').click(); frame('after click'); frame('after click');")
+                   .arg(clickAt)
+                   .arg(id));
+            waitForPaint();
+            const QImage shot = view_->grab().toImage();
+            const int y = static_cast<int>(number(QString("document.getElementById('%1').getBoundingClientRect().top + 60").arg(id)));
+            const int width = js("document.documentElement.clientWidth").toInt();
+            int foreign = 0;
+            for (int x = 0; x < width; ++x) {
+                if (!fromSlides(shot.pixel(x, y))) ++foreign;
+            }
+            EXPECT_EQ(foreign, 0) << "page colour in the module after a click " << clickAt << " frames into a change";
+            QDir().mkpath(ZOVA_ARTIFACT_DIR);
+            shot.save(QString(ZOVA_ARTIFACT_DIR) + QString("/carousel-interrupted-%1%2.png").arg(fade ? "fade-" : "").arg(clickAt));
+            js("for (let i = 0; i < 40; ++i) frame('settling')");
         }
-        EXPECT_EQ(foreign, 0) << "page colour in the module after a click " << clickAt << " frames into a change";
-        QDir().mkpath(ZOVA_ARTIFACT_DIR);
-        shot.save(QString(ZOVA_ARTIFACT_DIR) + QString("/carousel-interrupted-%1.png").arg(clickAt));
-        js("for (let i = 0; i < 40; ++i) frame('settling')");
+        EXPECT_EQ(js(firstFaults()).toString(), "");
     }
-    EXPECT_EQ(js(firstFaults()).toString(), "");
 }
 
 TEST_F(CarouselInBrowser, RealFramesDuringRapidClicksShowOnlySlides)
 {
     // The browser's own clock this time: every real frame is checked while a script clicks
     // 30 times within a second between automatic changes, however many frames the machine makes.
-    for (bool vertical : {false, true}) {
+    for (const char* effect : {"left", "top", "fade"}) {
+        SCOPED_TRACE(effect);
+        const bool vertical = effect == std::string("top");
         CarouselSettings settings = settingsWithGroups(5);
         settings.verticalSliding = vertical;
+        settings.fadeEffect = effect == std::string("fade");
         load({moduleHtml(settings, 23)});
         const QString id = moduleId(23);
         js(QString(R"JS(
 window.faults = []; window.frames = 0; window.clicked = 0;
-const check = () => { const f = stripFault('%1', %2); ++frames; if (f) faults.push(f); if (clicked < 30) requestAnimationFrame(check); };
+const check = () => { const f = %3 ? fadeFault('%1') : stripFault('%1', %2); ++frames; if (f) faults.push(f); if (clicked < 30) requestAnimationFrame(check); };
 requestAnimationFrame(check);
 const next = document.querySelector('.%1-next'), prev = document.querySelector('.%1-prev');
 const click = () => { (clicked % 3 ? next : prev).click(); if (++clicked < 30) setTimeout(click, 33); };
 setTimeout(click, 1100);
-)JS").arg(id, vertical ? "true" : "false"));
+)JS").arg(id, vertical ? "true" : "false", settings.fadeEffect ? "true" : "false"));
         ASSERT_TRUE(waitFor("clicked >= 30", 120000));
         EXPECT_EQ(js(firstFaults()).toString(), "") << js("frames").toInt() << " frames";
         EXPECT_GT(js("frames").toInt(), 0);
@@ -179,14 +205,15 @@ TEST_F(CarouselInBrowser, SwipesFollowTheFingerAndSnap)
                                            "b = document.querySelector('#%1 .%1-slide').getBoundingClientRect();"
                                            "return %2; })()")
                                        .arg(id, vertical ? "b.top - m.top" : "b.left - m.left");
-        // The strip follows the finger (after the first 10 pixels that tell a swipe from a tap).
+        // Once the first 10 pixels tell a swipe from a tap, the strip follows the finger 1:1
+        // from where it touched down.
         touch("touchstart", 300);
         touch("touchmove", 290);
         touch("touchmove", 190);
-        EXPECT_EQ(number(firstSlide), -100);
+        EXPECT_EQ(number(firstSlide), -110);
         EXPECT_EQ(js("stripFault('" + id + "', " + (vertical ? "true" : "false") + ")").toString(), "");
         touch("touchmove", 340);  // back past the start: the previous slide shows on the other side
-        EXPECT_EQ(number(firstSlide), 50);
+        EXPECT_EQ(number(firstSlide), 40);
         EXPECT_EQ(visibleSlides(id), "0,2");
         // Let go slowly near the start: back to the first slide.
         js("for (let i = 0; i < 25; ++i) frame('held', 16)");
@@ -381,18 +408,24 @@ TEST_F(CarouselInBrowser, NarrowWindowsDoNotScrollSideways)
 
 TEST_F(CarouselInBrowser, AutomaticChangesShiftNoLayout)
 {
-    load({moduleHtml(settingsWithGroups(3), 31)}, "window.shifts = 0; new PerformanceObserver(l => l.getEntries()"
-                                                  ".forEach(e => { if (!e.hadRecentInput) shifts += e.value; }))"
-                                                  ".observe({type: 'layout-shift', buffered: true});");
-    const QString id = moduleId(31);
-    js(QString("window.changes = 0; new MutationObserver(() => ++changes).observe(document.querySelector('.%1-nav'),"
-               "{subtree: true, attributeFilter: ['aria-current']});")
-           .arg(id));
-    // Five changes (each marks one item and unmarks another), and the fifth one over.
-    ASSERT_TRUE(waitFor("changes >= 10", 120000));
-    ASSERT_TRUE(waitFor(QString("document.querySelectorAll('#%1 .%1-slide[style*=visible]').length === 1").arg(id)));
-    waitForPaint();
-    EXPECT_LT(js("shifts").toDouble(), 0.01);
+    // From the load on, in both navigation styles: not the least shift.
+    for (auto style : {NavigationStyle::ControlCard, NavigationStyle::Thumbnail}) {
+        SCOPED_TRACE(style == NavigationStyle::ControlCard ? "cards" : "thumbnails");
+        CarouselSettings settings = settingsWithGroups(3);
+        settings.navigationStyle = style;
+        load({moduleHtml(settings, 31)}, "window.shifts = 0; new PerformanceObserver(l => l.getEntries()"
+                                         ".forEach(e => { if (!e.hadRecentInput) shifts += e.value; }))"
+                                         ".observe({type: 'layout-shift', buffered: true});");
+        const QString id = moduleId(31);
+        js(QString("window.changes = 0; new MutationObserver(() => ++changes).observe(document.querySelector('.%1-nav'),"
+                   "{subtree: true, attributeFilter: ['aria-current']});")
+               .arg(id));
+        // Five changes (each marks one item and unmarks another), and the fifth one over.
+        ASSERT_TRUE(waitFor("changes >= 10", 120000));
+        ASSERT_TRUE(waitFor(QString("document.querySelectorAll('#%1 .%1-slide[style*=visible]').length === 1").arg(id)));
+        waitForPaint();
+        EXPECT_EQ(js("shifts").toDouble(), 0.0);
+    }
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ TEST(BundledTemplates, PageTemplatesShareTheirScriptAndCommonStyles)
     const auto upTo = [](std::string_view page, std::string_view marker) {
         return page.substr(0, page.find(marker));
     };
-    EXPECT_EQ(upTo(cards, ".zovalunbo-nav {"), upTo(thumbs, ".zovalunbo-nav {"));
+    EXPECT_EQ(upTo(cards, ".zovalunbo-nav{"), upTo(thumbs, ".zovalunbo-nav{"));
     const auto markup = [&](std::string_view page) {
         const std::string_view rest = from(page, "</style>");
         return std::string(upTo(rest, "<div class=\"zovalunbo-nav\">")) + "|" +
@@ -225,17 +225,23 @@ TEST(BundledTemplates, PageTemplatesShareTheirScriptAndCommonStyles)
     EXPECT_EQ(markup(cards), markup(thumbs));
 }
 
-TEST(BundledTemplates, LoadOnlyTheFirstPictureEagerly)
+// The page asks for the first slide's picture, first; the script fetches the others
+// (from data-src) once it has loaded.
+TEST(BundledTemplates, OnlyTheFirstPictureIsFetchedByThePage)
 {
     for (auto style : {NavigationStyle::ControlCard, NavigationStyle::Thumbnail}) {
         const std::string module =
             localToUtf8(assembleModuleText(settingsWithGroups(style, 3), bundledTemplateSet(), kGenerationTime));
-        const std::regex img(R"re(<img [^>]*src="pictures/p(\d)\.png"[^>]*>)re");
+        const std::regex img(R"re(<img [^>]*?(data-src|src)="pictures/p(\d)\.png"[^>]*>)re");
         int images = 0;
+        bool firstSlide = true;
         for (auto it = std::sregex_iterator(module.begin(), module.end(), img); it != std::sregex_iterator(); ++it) {
             ++images;
-            const bool lazy = it->str().find("loading=\"lazy\"") != std::string::npos;
-            EXPECT_EQ(lazy, (*it)[1] != "1") << it->str();
+            EXPECT_EQ((*it)[1] == "src", (*it)[2] == "1") << it->str();
+            if ((*it)[2] == "1" && firstSlide) {
+                EXPECT_NE(it->str().find("fetchpriority=\"high\""), std::string::npos) << it->str();
+                firstSlide = false;
+            }
         }
         // Three slides, plus three thumbnails in the thumbnail style.
         EXPECT_EQ(images, style == NavigationStyle::Thumbnail ? 6 : 3);
