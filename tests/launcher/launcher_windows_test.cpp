@@ -388,5 +388,46 @@ TEST_F(WindowsLauncherTest, KilledStartLeavesNoPartialFile)
     EXPECT_EQ(listing(), (std::set<std::string>{"rt/", "rt/big.bin", "rt/krnln.fnr"}));
 }
 
+// The real message box, where there is a display (the test "launcher_windows_message_box"
+// runs this one under Xvfb): its title, text and stop icon, and the launcher ends when OK
+// is pressed.
+TEST_F(WindowsLauncherTest, MessageBoxShowsTheStepsMessage)
+{
+    if (!GetEnvironmentVariableW(L"DISPLAY", nullptr, 0)) GTEST_SKIP() << "no display";
+    HandArchive a = withPayload(PayloadBuilder().entry("a.txt", bytesOf("no kernel here")).bytes);
+    const std::string path = writeImage(image(a));
+    Process p = start({path}, environment());
+    ASSERT_NE(p.handle, nullptr);
+
+    // Wait for the box of that process to show (or for the process to end without one).
+    HWND box = nullptr;
+    const DWORD pid = GetProcessId(p.handle);
+    while (!box && WaitForSingleObject(p.handle, 0) == WAIT_TIMEOUT) {
+        for (HWND w = FindWindowW(nullptr, L"Error"); w && !box; w = FindWindowExW(nullptr, w, nullptr, L"Error")) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner == pid && IsWindowVisible(w)) box = w;
+        }
+        if (!box) SwitchToThread();
+    }
+    ASSERT_NE(box, nullptr) << "the launcher ended without showing a box";
+    std::wstring text;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM found) -> BOOL {
+            wchar_t className[32] = {}, caption[256] = {};
+            GetClassNameW(child, className, 32);
+            GetWindowTextW(child, caption, 256);
+            if (lstrcmpiW(className, L"Static") == 0 && caption[0]) *reinterpret_cast<std::wstring*>(found) += caption;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&text));
+    EXPECT_EQ(text, L"Not found the kernel library!");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    const Result r = finish(p);
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_EQ(r.err, "Not found the kernel library!\n");
+}
+
 }  // namespace
 }  // namespace zova::launcher::test
