@@ -18,6 +18,10 @@ struct ProcessEntry {
 std::vector<ProcessEntry> userProcesses();
 ProcessEntry ownProcess();
 
+// Whether this process runs with the rights of the system's super-user (root), under
+// which the browser engine refuses its sandbox. Windows has no such user: false there.
+bool runningAsRoot();
+
 // The current user's identity as text fit for a name (a number, or a security
 // identifier), the same for every process of the user.
 std::string currentUserId();

@@ -1,9 +1,10 @@
 #include "preview/browser_sandbox.h"
 
+#include "platform/processes.h"
+
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace zova {
 
@@ -27,7 +28,7 @@ bool sandboxBlocksBrowser(bool runningAsRoot, const char* disableSandboxVariable
 
 bool sandboxBlocksBrowser()
 {
-    return sandboxBlocksBrowser(geteuid() == 0, std::getenv("QTWEBENGINE_DISABLE_SANDBOX"),
+    return sandboxBlocksBrowser(platform::runningAsRoot(), std::getenv("QTWEBENGINE_DISABLE_SANDBOX"),
                                 std::getenv("QTWEBENGINE_CHROMIUM_FLAGS"));
 }
 

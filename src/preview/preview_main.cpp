@@ -5,8 +5,8 @@
 //
 // The process ends with exit code 0 when its input ends (the program closed the channel,
 // or the program is gone), and at once when the program ends (endWithParent).
+#include "platform/standard_channel.h"
 #include "preview/preview_channel.h"
-#include "preview/preview_child_platform.h"
 #include "preview/preview_window.h"
 
 #include <QApplication>
@@ -201,12 +201,12 @@ private:
 int main(int argc, char** argv)
 {
     using namespace zova;
-    PreviewChannelDescriptors channel;
-    if (!takePreviewChannel(channel)) {
+    platform::StandardChannel channel;
+    if (!platform::takeStandardChannel(channel)) {
         std::fprintf(stderr, "zova-preview: no channel to the program: %s\n", std::strerror(errno));
         return 2;
     }
-    endWithParent();
+    platform::endWithParent();
 
     // The engine takes custom schemes only before it starts, and shares its OpenGL contexts
     // with Qt's own.

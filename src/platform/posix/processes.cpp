@@ -93,4 +93,6 @@ ProcessEntry ownProcess()
 
 std::string currentUserId() { return std::to_string(::getuid()); }
 
+bool runningAsRoot() { return ::geteuid() == 0; }
+
 }  // namespace zova::platform

@@ -68,6 +68,8 @@ ProcessEntry ownProcess() {
     return self;
 }
 
+bool runningAsRoot() { return false; }
+
 std::string currentUserId() {
     std::vector<char> own = userOf(GetCurrentProcess());
     if (own.empty()) return "unknown";

@@ -1,4 +1,4 @@
-#include "preview/preview_child_platform.h"
+#include "platform/standard_channel.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -9,9 +9,9 @@
 #include <sys/prctl.h>
 #endif
 
-namespace zova {
+namespace zova::platform {
 
-bool takePreviewChannel(PreviewChannelDescriptors& channel)
+bool takeStandardChannel(StandardChannel& channel)
 {
     const int input = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
     const int output = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -41,4 +41,4 @@ void endWithParent()
 #endif
 }
 
-}  // namespace zova
+}  // namespace zova::platform
