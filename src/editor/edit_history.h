@@ -1,0 +1,59 @@
+// Undo and redo over every change in the main window.
+//
+// The history watches the window's controls itself and records each change as the
+// window's state before and after it. Typing into one box is one step until another
+// change, an undo or a redo comes between; a change made of many box changes (opening a
+// settings file, a paste of many addresses, moving, removing or clearing groups) is one
+// step. Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo, wherever the focus is in the window.
+#pragma once
+
+#include "editor/window_state.h"
+
+#include <QObject>
+
+class QLineEdit;
+class QUndoStack;
+
+namespace zova {
+
+class MainWindow;
+
+class EditHistory : public QObject {
+    Q_OBJECT
+public:
+    explicit EditHistory(MainWindow& window);
+
+    QUndoStack& stack() const { return *stack_; }
+    void undo();
+    void redo();
+
+    // Changes made between begin and end are one step; nests.
+    void beginStep();
+    void endStep();
+
+    // Records the window's state as it is now as the start: nothing to undo.
+    void reset();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Change;
+    enum class Kind { Typing, Check, Other };
+    void record(Kind kind, QLineEdit* box);
+    void restore(const WindowState& state);
+
+    MainWindow& window_;
+    QUndoStack* stack_;
+    WindowState current_;
+    int stepDepth_ = 0;
+    bool restoring_ = false;
+    // The box whose typing the newest step holds, while typing there may still join it.
+    QLineEdit* typingBox_ = nullptr;
+    // A check box changed in this turn of the event loop.
+    bool checkTurnOpen_ = false;
+    // Set while a change is pushed that joins the newest step.
+    bool joinNext_ = false;
+};
+
+}  // namespace zova
