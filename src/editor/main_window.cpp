@@ -105,6 +105,10 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     groups_ = new ImageGroupList(this);
     detector_ = new PictureSizeDetector(this);
     checker_ = new PictureChecker(*groups_, controls_.moduleWidth, controls_.moduleHeight, this);
+    // The first picture is downloaded once, by the size detection, for both.
+    checker_->setLoadingElsewhere([this](const QString& address) { return detector_->loadingAddress() == address; });
+    connect(detector_, &PictureSizeDetector::pictureDownloaded, checker_, &PictureChecker::adoptDownload);
+    connect(detector_, &PictureSizeDetector::detectionFinished, checker_, &PictureChecker::loadsMayStart);
     connect(groups_, &ImageGroupList::firstPictureChanged, this, [this](const QString& address) {
         if (!showingSettings_)
             detector_->detect(address);

@@ -138,6 +138,13 @@ PictureChecker::~PictureChecker()
 
 void PictureChecker::setSettleMilliseconds(int milliseconds) { settle_->setInterval(milliseconds); }
 
+void PictureChecker::setPaused(bool paused)
+{
+    paused_ = paused;
+    if (!paused_)
+        settle_->start();
+}
+
 void PictureChecker::watchNewBoxes()
 {
     for (int index = 0; index < groups_.groupCount(); ++index) {
@@ -225,6 +232,8 @@ void PictureChecker::refreshMark(QLineEdit* box)
 
 void PictureChecker::startLoads()
 {
+    if (paused_)
+        return;
     QStringList wanted;
     for (int index = 0; index < groups_.groupCount(); ++index) {
         const QString address = PictureSizeDetector::downloadAddress(groups_.row(index).pictureBox->text());
@@ -242,7 +251,7 @@ void PictureChecker::startLoads()
         job = jobs_.erase(job);
     }
     for (const QString& address : wanted) {
-        if (results_.contains(address))
+        if (results_.contains(address) || (loadingElsewhere_ && loadingElsewhere_(address)))
             continue;
         results_.insert(address, Result{});
         jobs_.push_back({address, timeoutMilliseconds_});
@@ -273,38 +282,58 @@ void PictureChecker::runWorker()
         options.cancel = &cancel_;
         const std::string body = HttpRequest(Text(QUrl(job.address).toEncoded().toStdString()), options);
 
-        Result result;
-        result.done = true;
-        if (!options.failure.empty()) {
-            const QString failure = QString::fromStdString(options.failure);
-            if (failure.contains(QStringLiteral("timed out"), Qt::CaseInsensitive) ||
-                failure.contains(QStringLiteral("too slow"), Qt::CaseInsensitive)) {
-                result.failure = State::TimedOut;
-                result.why = QStringLiteral("图片加载超时：服务器太久没有回应");
-            } else {
-                result.failure = State::Unreachable;
-                result.why = QStringLiteral("图片无法加载：连不上服务器（%1）").arg(failure);
-            }
-        } else if (options.status != 200) {
-            result.failure = State::NotFound;
-            result.why = QStringLiteral("找不到图片：服务器回答 %1").arg(options.status);
-        } else {
-            result.size = readPictureSize(body);
-            QImage picture;
-            if (result.size)
-                picture.loadFromData(reinterpret_cast<const uchar*>(body.data()), static_cast<int>(body.size()));
-            if (!result.size) {
-                result.failure = State::NotAPicture;
-                result.why = QStringLiteral("这个地址不是图片");
-            } else if (!picture.isNull()) {
-                result.thumbnail = picture.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            }
-        }
+        Result result = resultOf(body, options.status, options.failure);
         QMetaObject::invokeMethod(
             this, [this, address = job.address, result = std::move(result)]() mutable { onLoaded(address, std::move(result)); },
             Qt::QueuedConnection);
     }
 }
+
+PictureChecker::Result PictureChecker::resultOf(const std::string& body, int status, const std::string& failure)
+{
+    Result result;
+    result.done = true;
+    if (!failure.empty()) {
+        const QString why = QString::fromStdString(failure);
+        if (why.contains(QStringLiteral("timed out"), Qt::CaseInsensitive) ||
+            why.contains(QStringLiteral("too slow"), Qt::CaseInsensitive)) {
+            result.failure = State::TimedOut;
+            result.why = QStringLiteral("图片加载超时：服务器太久没有回应");
+        } else {
+            result.failure = State::Unreachable;
+            result.why = QStringLiteral("图片无法加载：连不上服务器（%1）").arg(why);
+        }
+    } else if (status != 200) {
+        result.failure = State::NotFound;
+        result.why = QStringLiteral("找不到图片：服务器回答 %1").arg(status);
+    } else {
+        result.size = readPictureSize(body);
+        QImage picture;
+        if (result.size)
+            picture.loadFromData(reinterpret_cast<const uchar*>(body.data()), static_cast<int>(body.size()));
+        if (!result.size) {
+            result.failure = State::NotAPicture;
+            result.why = QStringLiteral("这个地址不是图片");
+        } else if (!picture.isNull()) {
+            result.thumbnail = picture.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+    }
+    return result;
+}
+
+void PictureChecker::setLoadingElsewhere(std::function<bool(const QString&)> loading)
+{
+    loadingElsewhere_ = std::move(loading);
+}
+
+void PictureChecker::adoptDownload(const QString& address, const QByteArray& bytes)
+{
+    if (address.isEmpty() || results_.contains(address))
+        return;
+    onLoaded(address, resultOf(bytes.toStdString(), 200, std::string()));
+}
+
+void PictureChecker::loadsMayStart() { settle_->start(); }
 
 void PictureChecker::onLoaded(const QString& address, Result result)
 {

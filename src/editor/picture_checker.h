@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -71,6 +72,17 @@ public:
     // Typing waits this long after the last key before its address loads (default 400 ms).
     void setSettleMilliseconds(int milliseconds);
 
+    // While paused, no load starts (the marks of new addresses show loading); resuming
+    // starts what waits.
+    void setPaused(bool paused);
+
+    // Another part of the window loads pictures too (the first picture's size detection):
+    // an address it is loading now is not loaded again, and what it downloaded is taken
+    // (adoptDownload). Call loadsMayStart() when it has finished one.
+    void setLoadingElsewhere(std::function<bool(const QString& address)> loading);
+    void adoptDownload(const QString& address, const QByteArray& bytes);
+    void loadsMayStart();
+
     // How many loads have been started so far (each address once).
     int loadsStarted() const { return loadsStarted_; }
 
@@ -96,6 +108,7 @@ private:
     void refreshMark(QLineEdit* box);
     void runWorker();
     void onLoaded(const QString& address, Result result);
+    static Result resultOf(const std::string& body, int status, const std::string& failure);
     std::optional<PictureSize> expectedSize() const;
     void showThumbnail(QLineEdit* box);
 
@@ -112,6 +125,8 @@ private:
     QHash<QString, Result> results_;  // by download address; an entry without `done` is loading
     int timeoutMilliseconds_ = 15000;
     int loadsStarted_ = 0;
+    bool paused_ = false;
+    std::function<bool(const QString&)> loadingElsewhere_;
 
     // Shared with the workers, under mutex_.
     std::mutex mutex_;
