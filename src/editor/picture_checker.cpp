@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFrame>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,8 +89,10 @@ PictureChecker::PictureChecker(ImageGroupList& groups, QLineEdit* moduleWidth, Q
     settle_->setInterval(400);
     connect(settle_, &QTimer::timeout, this, &PictureChecker::startLoads);
 
-    popup_ = new QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
-    popup_->setObjectName(QStringLiteral("pictureThumbnail"));
+    auto* frame = new QFrame(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    frame->setFrameShape(QFrame::Box);
+    frame->setObjectName(QStringLiteral("pictureThumbnail"));
+    popup_ = frame;
     auto* layout = new QVBoxLayout(popup_);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(2);
