@@ -53,6 +53,12 @@ public:
         after_ = static_cast<const Change*>(other)->after_;
         return true;
     }
+    // Whether this step set the first group's picture address to `address`.
+    bool setFirstPicture(const QString& address) const
+    {
+        return !after_.groups.isEmpty() && after_.groups.front().first == address &&
+               (before_.groups.isEmpty() || before_.groups.front().first != address);
+    }
     void undo() override { history_.restore(before_); }
     void redo() override
     {
@@ -98,6 +104,18 @@ void EditHistory::reset()
 
 void EditHistory::beginStep() { ++stepDepth_; }
 
+void EditHistory::followFirstPicture(const std::function<void()>& change)
+{
+    if (restoring_ || stepDepth_ > 0) {
+        change();
+        return;
+    }
+    ++stepDepth_;
+    change();
+    --stepDepth_;
+    record(Kind::FollowsFirstPicture, nullptr);
+}
+
 void EditHistory::endStep()
 {
     if (stepDepth_ > 0 && --stepDepth_ == 0)
@@ -113,8 +131,13 @@ void EditHistory::record(Kind kind, QLineEdit* box)
         return;
     // Typing joins the typing in the same box; a click on one of a pair of check boxes
     // that unchecks the other is one change.
+    const auto* newest = stack_->index() == stack_->count() && stack_->count() > 0
+                             ? static_cast<const Change*>(stack_->command(stack_->count() - 1))
+                             : nullptr;
     joinNext_ = (kind == Kind::Typing && box != nullptr && box == typingBox_) ||
-                (kind == Kind::Check && checkTurnOpen_);
+                (kind == Kind::Check && checkTurnOpen_) ||
+                (kind == Kind::FollowsFirstPicture && newest != nullptr && !now.groups.isEmpty() &&
+                 newest->setFirstPicture(now.groups.front().first));
     typingBox_ = kind == Kind::Typing ? box : nullptr;
     if (kind == Kind::Check && !checkTurnOpen_) {
         checkTurnOpen_ = true;

@@ -11,6 +11,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QLineEdit;
 class QUndoStack;
 
@@ -31,6 +33,11 @@ public:
     void beginStep();
     void endStep();
 
+    // Runs `change` (what the first picture's address brought: its size) as one step that
+    // joins the newest step when that step set the first picture's address shown now and
+    // nothing was undone since; a step of its own otherwise.
+    void followFirstPicture(const std::function<void()>& change);
+
     // Records the window's state as it is now as the start: nothing to undo.
     void reset();
 
@@ -39,7 +46,7 @@ protected:
 
 private:
     class Change;
-    enum class Kind { Typing, Check, Other };
+    enum class Kind { Typing, Check, Other, FollowsFirstPicture };
     void record(Kind kind, QLineEdit* box);
     void restore(const WindowState& state);
 

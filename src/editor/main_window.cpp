@@ -114,7 +114,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
             detector_->detect(address);
     });
     connect(detector_, &PictureSizeDetector::sizeDetected, this, [this](int width, int height) {
-        asOneStep([&] {
+        // Undone together with the address it came from.
+        history_->followFirstPicture([&] {
             controls_.moduleWidth->setText(QString::number(width));
             controls_.moduleHeight->setText(QString::number(height));
         });

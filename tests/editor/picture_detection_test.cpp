@@ -1,5 +1,6 @@
 // First-picture size detection against a local server.
 #include "editor/picture_server.h"
+#include "editor/edit_history.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/picture_checker.h"
@@ -194,6 +195,33 @@ TEST_F(PictureDetectionTest, DestroyingTheDetectorCancelsItsDownload)
     delete detector;
     EXPECT_EQ(server.slowAnswered.load(), 0);
     server.releaseSlow();
+}
+
+// The size read from a new first address is undone with the address; a size that arrives
+// after another change is a step of its own.
+TEST_F(PictureDetectionTest, DetectedSizeIsUndoneWithItsAddress)
+{
+    const WindowState start = window.captureState();
+    ASSERT_TRUE(detectFor(server.url("/banner.png")));
+    ASSERT_EQ(width()->text(), QStringLiteral("1920"));
+    const WindowState detected = window.captureState();
+    window.editHistory().undo();
+    EXPECT_EQ(window.captureState(), start);
+    window.editHistory().redo();
+    EXPECT_EQ(window.captureState(), detected);
+
+    QSignalSpy finished(&window.pictureSizeDetector(), &PictureSizeDetector::detectionFinished);
+    firstPicture()->setText(server.url("/slow.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 2; }, 5000));
+    QLineEdit* cutAbove = window.controls().cutAbove;
+    cutAbove->setText(QStringLiteral("7"));
+    server.releaseSlow();
+    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_EQ(width()->text(), QStringLiteral("100"));
+    window.editHistory().undo();
+    EXPECT_EQ(width()->text(), QStringLiteral("1920"));
+    EXPECT_EQ(cutAbove->text(), QStringLiteral("7"));
+    EXPECT_EQ(firstPicture()->text(), server.url("/slow.png"));
 }
 
 // Copies of the first box (tag "33") never start a download.
