@@ -105,24 +105,25 @@ PictureChecker::PictureChecker(ImageGroupList& groups, QLineEdit* moduleWidth, Q
 
     connect(&groups_, &ImageGroupList::groupCountChanged, this, [this] {
         watchNewBoxes();
+        settle_->start();
         refreshMarks();
     });
     connect(&groups_, &ImageGroupList::addressChanged, this, [this](QLineEdit* box) {
         const int index = groups_.groupOf(box);
         if (index < 0 || groups_.row(index).pictureBox != box)
             return;
+        settle_->start();
         // The first picture may be what the others are compared with.
         if (index == 0)
             refreshMarks();
         else
             refreshMark(box);
-        settle_->start();
     });
     for (QLineEdit* box : {moduleWidth_, moduleHeight_})
         connect(box, &QLineEdit::textChanged, this, &PictureChecker::refreshMarks);
+    // Nothing loads before the designer first changes the groups: the program's start
+    // stays free of downloads, and the sample picture shows no mark until then.
     watchNewBoxes();
-    refreshMarks();
-    settle_->start();
 }
 
 PictureChecker::~PictureChecker()
@@ -208,6 +209,8 @@ void PictureChecker::refreshMark(QLineEdit* box)
     const auto found = results_.constFind(address);
     if (address.isEmpty()) {
         mark = {State::None, QString()};
+    } else if (found == results_.cend() && !settle_->isActive() && !(loadingElsewhere_ && loadingElsewhere_(address))) {
+        mark = {State::None, QString()};  // not asked for yet
     } else if (found == results_.cend() || !found->done) {
         mark = {State::Loading, QStringLiteral("正在检查图片……")};
     } else if (found->failure != State::None) {
@@ -243,7 +246,16 @@ void PictureChecker::startLoads()
         if (!address.isEmpty() && !wanted.contains(address))
             wanted.append(address);
     }
-    std::lock_guard lock(mutex_);
+    {
+        std::lock_guard lock(mutex_);
+        queueLoads(wanted);
+    }
+    wake_.notify_all();
+    refreshMarks();
+}
+
+void PictureChecker::queueLoads(const QStringList& wanted)
+{
     // Loads not started yet for addresses no box holds any more are dropped.
     for (auto job = jobs_.begin(); job != jobs_.end();) {
         if (wanted.contains(job->address)) {
@@ -262,7 +274,6 @@ void PictureChecker::startLoads()
     }
     while (workers_.size() < static_cast<std::size_t>(kParallelLoads) && workers_.size() < jobs_.size())
         workers_.emplace_back([this] { runWorker(); });
-    wake_.notify_all();
 }
 
 void PictureChecker::runWorker()

@@ -104,6 +104,7 @@ private:
     void watchNewBoxes();
     void scheduleLoads();
     void startLoads();
+    void queueLoads(const QStringList& wanted);  // under mutex_
     void refreshMarks();
     void refreshMark(QLineEdit* box);
     void runWorker();

@@ -75,6 +75,10 @@ TEST_F(PictureCheckTest, MarksTellHowEachPictureLoaded)
         {"no scheme, no host", QStringLiteral("size/8x8.png"), State::None, QString(), ""},
         {"empty", QString(), State::None, QString(), ""},
     };
+    // Nothing loads before the designer changes the groups: the sample picture shows no mark.
+    EXPECT_EQ(checker().loadsStarted(), 0);
+    EXPECT_EQ(checker().markOf(picture(0)).state, State::None);
+
     QStringList addresses;
     for (const auto& row : table)
         addresses.append(row.address);
