@@ -4,10 +4,12 @@
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUndoStack>
@@ -81,6 +83,13 @@ EditHistory::EditHistory(MainWindow& window) : QObject(&window), window_(window)
     for (const MainWindow::NamedBox& named : window_.settingBoxes()) {
         QLineEdit* box = named.box;
         connect(box, &QLineEdit::textChanged, this, [this, box] { record(Kind::Typing, box); });
+        box->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(box, &QWidget::customContextMenuRequested, this, [this, box](const QPoint& position) {
+            QMenu* menu = box->createStandardContextMenu();
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            adoptEditMenu(*menu);
+            menu->popup(box->mapToGlobal(position));
+        });
     }
     for (QCheckBox* check : window_.checkBoxes())
         connect(check, &QCheckBox::toggled, this, [this] { record(Kind::Check, nullptr); });
@@ -88,6 +97,7 @@ EditHistory::EditHistory(MainWindow& window) : QObject(&window), window_(window)
     ImageGroupList& groups = window_.groupList();
     connect(&groups, &ImageGroupList::addressChanged, this, [this](QLineEdit* box) { record(Kind::Typing, box); });
     connect(&groups, &ImageGroupList::groupCountChanged, this, [this] { record(Kind::Other, nullptr); });
+    connect(&groups, &ImageGroupList::rowMenuAboutToShow, this, [this](QMenu* menu) { adoptEditMenu(*menu); });
     connect(&groups, &ImageGroupList::stepStarted, this, &EditHistory::beginStep);
     connect(&groups, &ImageGroupList::stepFinished, this, &EditHistory::endStep);
 
@@ -100,6 +110,22 @@ void EditHistory::reset()
     current_ = window_.captureState();
     typingBox_ = nullptr;
     checkTurnOpen_ = false;
+}
+
+void EditHistory::adoptEditMenu(QMenu& menu)
+{
+    // The box's own undo would change its text behind the window's history.
+    for (QAction* action : menu.actions()) {
+        const bool isUndo = action->objectName() == QStringLiteral("edit-undo");
+        if (!isUndo && action->objectName() != QStringLiteral("edit-redo"))
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        action->setEnabled(isUndo ? stack_->canUndo() : stack_->canRedo());
+        if (isUndo)
+            connect(action, &QAction::triggered, this, &EditHistory::undo);
+        else
+            connect(action, &QAction::triggered, this, &EditHistory::redo);
+    }
 }
 
 void EditHistory::beginStep() { ++stepDepth_; }

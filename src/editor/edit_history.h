@@ -14,6 +14,7 @@
 #include <functional>
 
 class QLineEdit;
+class QMenu;
 class QUndoStack;
 
 namespace zova {
@@ -37,6 +38,9 @@ public:
     // joins the newest step when that step set the first picture's address shown now and
     // nothing was undone since; a step of its own otherwise.
     void followFirstPicture(const std::function<void()>& change);
+
+    // Points the Undo and Redo entries of an edit box's menu at the window's history.
+    void adoptEditMenu(QMenu& menu);
 
     // Records the window's state as it is now as the start: nothing to undo.
     void reset();

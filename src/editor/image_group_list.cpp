@@ -394,6 +394,7 @@ void ImageGroupList::showRowMenu(QLineEdit* box, const QPoint& globalPosition)
     remove->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Delete));
     remove->setEnabled(groupCount() > 1);
     menu->setObjectName(QStringLiteral("groupRowMenu"));
+    emit rowMenuAboutToShow(menu);
     menu->popup(globalPosition);
 }
 

@@ -10,6 +10,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QScrollBar;
 class QWidget;
@@ -86,6 +87,8 @@ signals:
     // clearing), and the step is over.
     void stepStarted();
     void stepFinished();
+    // The context menu of a row (the box's own entries and the group's) is about to show.
+    void rowMenuAboutToShow(QMenu* menu);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

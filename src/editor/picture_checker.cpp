@@ -89,7 +89,8 @@ PictureChecker::PictureChecker(ImageGroupList& groups, QLineEdit* moduleWidth, Q
     settle_->setInterval(400);
     connect(settle_, &QTimer::timeout, this, &PictureChecker::startLoads);
 
-    auto* frame = new QFrame(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    // A window of its own, owned by the main window (which takes it down).
+    auto* frame = new QFrame(groups_.viewport()->window(), Qt::ToolTip | Qt::FramelessWindowHint);
     frame->setFrameShape(QFrame::Box);
     frame->setObjectName(QStringLiteral("pictureThumbnail"));
     popup_ = frame;
@@ -137,7 +138,6 @@ PictureChecker::~PictureChecker()
     wake_.notify_all();
     for (std::thread& worker : workers_)
         worker.join();
-    delete popup_;
 }
 
 void PictureChecker::setSettleMilliseconds(int milliseconds) { settle_->setInterval(milliseconds); }
@@ -165,7 +165,7 @@ void PictureChecker::watchNewBoxes()
         connect(box, &QObject::destroyed, this, [this, box] {
             actions_.remove(box);
             marks_.remove(box);
-            if (popupFor_.isNull())
+            if (popupFor_.isNull() && !popup_.isNull())
                 popup_->hide();
         });
     }

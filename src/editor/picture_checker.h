@@ -63,7 +63,7 @@ public:
     QAction* markAction(const QLineEdit* pictureBox) const;
     // The thumbnail shown for a focused or hovered box (a tooltip window): the picture and
     // a line with its size.
-    QWidget* thumbnailPopup() const { return popup_; }
+    QWidget* thumbnailPopup() const { return popup_.data(); }
     QLabel* thumbnailPicture() const { return popupPicture_; }
     QLabel* thumbnailCaption() const { return popupCaption_; }
 
@@ -117,7 +117,7 @@ private:
     QLineEdit* moduleWidth_;
     QLineEdit* moduleHeight_;
     QTimer* settle_;
-    QWidget* popup_;
+    QPointer<QWidget> popup_;
     QLabel* popupPicture_;
     QLabel* popupCaption_;
     QPointer<QLineEdit> popupFor_;

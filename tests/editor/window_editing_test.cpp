@@ -345,6 +345,24 @@ TEST_F(WindowEditingTest, TypingIsGroupedPerBox)
     undo(interval);
     EXPECT_EQ(interval->text(), QStringLiteral("4"));
     EXPECT_FALSE(window.editHistory().stack().canUndo());
+
+    // The Undo and Redo of the boxes' menus are the window's too.
+    QTest::keyClicks(interval, "7");
+    QTest::keyClicks(address, "x");
+    for (QLineEdit* box : {address, interval}) {
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), box->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(box, &menuEvent);
+        QMenu* menu = box->findChild<QMenu*>();
+        ASSERT_NE(menu, nullptr);
+        QAction* undoEntry = menu->findChild<QAction*>(QStringLiteral("edit-undo"));
+        ASSERT_NE(undoEntry, nullptr);
+        EXPECT_TRUE(undoEntry->isEnabled());
+        undoEntry->trigger();
+        menu->close();
+        delete menu;
+    }
+    EXPECT_EQ(address->text(), QString());
+    EXPECT_EQ(interval->text(), QStringLiteral("4"));
 }
 
 // A designer's session: a pasted list of 30 addresses, moves, removals and typing; undo
