@@ -114,18 +114,19 @@ void EditHistory::reset()
 
 void EditHistory::adoptEditMenu(QMenu& menu)
 {
-    // The box's own undo would change its text behind the window's history.
-    for (QAction* action : menu.actions()) {
-        const bool isUndo = action->objectName() == QStringLiteral("edit-undo");
-        if (!isUndo && action->objectName() != QStringLiteral("edit-redo"))
-            continue;
+    // The box's own undo would change its text behind the window's history. An edit box's
+    // menu opens with Undo and Redo, then a separator.
+    const QList<QAction*> actions = menu.actions();
+    if (actions.size() < 3 || actions[0]->isSeparator() || actions[1]->isSeparator() || !actions[2]->isSeparator())
+        return;
+    QAction* undoEntry = actions[0];
+    QAction* redoEntry = actions[1];
+    for (QAction* action : {undoEntry, redoEntry})
         disconnect(action, &QAction::triggered, nullptr, nullptr);
-        action->setEnabled(isUndo ? stack_->canUndo() : stack_->canRedo());
-        if (isUndo)
-            connect(action, &QAction::triggered, this, &EditHistory::undo);
-        else
-            connect(action, &QAction::triggered, this, &EditHistory::redo);
-    }
+    undoEntry->setEnabled(stack_->canUndo());
+    redoEntry->setEnabled(stack_->canRedo());
+    connect(undoEntry, &QAction::triggered, this, &EditHistory::undo);
+    connect(redoEntry, &QAction::triggered, this, &EditHistory::redo);
 }
 
 void EditHistory::beginStep() { ++stepDepth_; }

@@ -346,21 +346,25 @@ TEST_F(WindowEditingTest, TypingIsGroupedPerBox)
     EXPECT_EQ(interval->text(), QStringLiteral("4"));
     EXPECT_FALSE(window.editHistory().stack().canUndo());
 
-    // The Undo and Redo of the boxes' menus are the window's too.
-    QTest::keyClicks(interval, "7");
+    // The Undo of a box's menu is the window's: it undoes the newest step, wherever that was.
     QTest::keyClicks(address, "x");
-    for (QLineEdit* box : {address, interval}) {
+    QTest::keyClicks(interval, "7");
+    auto undoInMenuOf = [](QLineEdit* box) {
         QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), box->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(box, &menuEvent);
         QMenu* menu = box->findChild<QMenu*>();
         ASSERT_NE(menu, nullptr);
-        QAction* undoEntry = menu->findChild<QAction*>(QStringLiteral("edit-undo"));
+        QAction* undoEntry = menu->actions().value(0);  // an edit box's menu opens with Undo
         ASSERT_NE(undoEntry, nullptr);
         EXPECT_TRUE(undoEntry->isEnabled());
         undoEntry->trigger();
         menu->close();
         delete menu;
-    }
+    };
+    undoInMenuOf(address);
+    EXPECT_EQ(address->text(), QStringLiteral("x"));
+    EXPECT_EQ(interval->text(), QStringLiteral("4"));
+    undoInMenuOf(interval);
     EXPECT_EQ(address->text(), QString());
     EXPECT_EQ(interval->text(), QStringLiteral("4"));
 }
