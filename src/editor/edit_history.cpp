@@ -104,14 +104,6 @@ EditHistory::EditHistory(MainWindow& window) : QObject(&window), window_(window)
     QApplication::instance()->installEventFilter(this);
 }
 
-void EditHistory::reset()
-{
-    stack_->clear();
-    current_ = window_.captureState();
-    typingBox_ = nullptr;
-    checkTurnOpen_ = false;
-}
-
 void EditHistory::adoptEditMenu(QMenu& menu)
 {
     // The box's own undo would change its text behind the window's history. An edit box's

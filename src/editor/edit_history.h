@@ -42,9 +42,6 @@ public:
     // Points the Undo and Redo entries of an edit box's menu at the window's history.
     void adoptEditMenu(QMenu& menu);
 
-    // Records the window's state as it is now as the start: nothing to undo.
-    void reset();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
