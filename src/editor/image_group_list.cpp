@@ -343,7 +343,8 @@ void ImageGroupList::removeGroup(int index)
 
 QStringList ImageGroupList::addressesIn(const QString& text)
 {
-    static const QRegularExpression separators(QStringLiteral("\\s+"));
+    // Any blank, also the full-width one and the no-break space some pages copy.
+    static const QRegularExpression separators(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     return text.split(separators, Qt::SkipEmptyParts);
 }
 

@@ -139,7 +139,7 @@ TEST_F(WindowEditingTest, PastedListsFillTheFollowingGroups)
         {"30 lines into the first picture", 1, 0, true, thirty.join(QLatin1Char('\n')) + QLatin1Char('\n'), 30, thirty},
         {"spreadsheet column, CR LF", 1, 0, true, QStringLiteral("a.jpg\r\nb.jpg\r\nc.jpg"), 3, {"a.jpg", "b.jpg", "c.jpg"}},
         {"spreadsheet row, tabs", 2, 1, false, QStringLiteral("l1\tl2\t\tl3"), 4, {"l1", "l2", "l3"}},
-        {"blanks between addresses", 3, 1, true, QStringLiteral("  x1  x2 x3 "), 4, {"x1", "x2", "x3"}},
+        {"blanks between addresses", 3, 1, true, QStringLiteral("  x1  x2\u3000x3\u00A0"), 4, {"x1", "x2", "x3"}},
         {"fits in the rows there", 5, 2, false, QStringLiteral("m1\nm2"), 5, {"m1", "m2"}},
     };
     for (const auto& row : table) {
@@ -307,7 +307,10 @@ TEST_F(WindowEditingTest, EveryKindOfChangeIsOneUndoableStep)
         redo(focused);
         EXPECT_EQ(window.captureState(), after) << row.name;
         undo(focused);
-        press(focused, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        // Through the window system, as a key pressed on the active window arrives.
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.windowHandle(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(window.captureState(), after) << row.name;
     }
 }
