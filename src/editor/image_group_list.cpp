@@ -21,6 +21,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 // The pictures of the add and delete controls live in this library's resources, which a
 // static library must register itself.
@@ -123,8 +124,8 @@ ImageGroupList::ImageGroupList(QWidget* window) : QObject(window)
     first_.linkBox->setGeometry(379, 8, 245, 22);
     first_.linkBox->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     watchBox(first_.linkBox);
-    first_.pictureLabel->installEventFilter(this);
-    first_.linkLabel->installEventFilter(this);
+    watchLabel(first_.pictureLabel);
+    watchLabel(first_.linkLabel);
 
     addButton_ = new QPushButton(panel_);
     addButton_->setObjectName(QStringLiteral("图形按钮_加一组"));
@@ -154,6 +155,20 @@ void ImageGroupList::watchBox(QLineEdit* box)
     box->installEventFilter(this);
 }
 
+void ImageGroupList::watchLabel(QLabel* label)
+{
+    // A group is dragged to another row by its labels.
+    label->setCursor(Qt::OpenHandCursor);
+    label->setToolTip(QStringLiteral("按住拖动可以调整这一组的顺序"));
+    label->installEventFilter(this);
+}
+
+int ImageGroupList::groupAt(int panelY) const
+{
+    const int index = (panelY - first_.pictureBox->y() + (kRowPitch - first_.pictureBox->height()) / 2) / kRowPitch;
+    return panelY < 0 || index >= groupCount() ? -1 : index;
+}
+
 int ImageGroupList::groupOf(const QObject* box) const
 {
     if (box == nullptr)
@@ -169,6 +184,24 @@ int ImageGroupList::groupOf(const QObject* box) const
 bool ImageGroupList::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+        auto* label = qobject_cast<QLabel*>(watched);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const int group = label != nullptr && label != deleteButton_ ? groupOf(label) : -1;
+        if (group >= 0 && mouse->button() == Qt::LeftButton) {
+            if (type == QEvent::MouseButtonPress) {
+                draggedGroup_ = group;
+                label->setCursor(Qt::ClosedHandCursor);
+            } else if (draggedGroup_ >= 0) {
+                label->setCursor(Qt::OpenHandCursor);
+                const int target = groupAt(label->mapTo(panel_, mouse->position().toPoint()).y());
+                const int from = std::exchange(draggedGroup_, -1);
+                if (target >= 0)
+                    moveGroupTo(from, target);
+            }
+            return true;
+        }
+    }
     if (type == QEvent::ContextMenu || type == QEvent::KeyPress) {
         const int group = groupOf(watched);
         if (group >= 0) {
@@ -254,8 +287,8 @@ void ImageGroupList::addGroup()
     row.linkBox->setText(first_.linkBox->text());
     row.linkBox->setCursorPosition(0);
     watchBox(row.linkBox);
-    row.pictureLabel->installEventFilter(this);
-    row.linkLabel->installEventFilter(this);
+    watchLabel(row.pictureLabel);
+    watchLabel(row.linkLabel);
     row.linkBox->move(row.linkBox->x(), first_.linkBox->y() + shift);
     row.linkBox->show();
 
@@ -321,6 +354,17 @@ bool ImageGroupList::moveGroup(int index, int step)
     const QString link = a.linkBox->text();
     setAddresses(index, b.pictureBox->text(), b.linkBox->text());
     setAddresses(other, picture, link);
+    return true;
+}
+
+bool ImageGroupList::moveGroupTo(int from, int to)
+{
+    if (from < 0 || from >= groupCount() || to < 0 || to >= groupCount() || from == to)
+        return false;
+    const Step grouped(*this);
+    const int step = to > from ? 1 : -1;
+    for (int index = from; index != to; index += step)
+        moveGroup(index, step);
     return true;
 }
 

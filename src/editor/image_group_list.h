@@ -56,6 +56,9 @@ public:
     // Swaps the addresses of group `index` and the one above (-1) or below (+1). False when
     // there is no group there.
     bool moveGroup(int index, int step);
+    // Moves group `from` to row `to`, the groups between shifting by one row. False when
+    // either is not there or they are the same.
+    bool moveGroupTo(int from, int to);
     // Removes group `index`: the groups below move up one row. The only group left is not
     // removed (the user is told).
     void removeGroup(int index);
@@ -102,6 +105,9 @@ private:
     void setAddresses(int index, const QString& picture, const QString& link);
     void moveGroupControls(int top);
     void removeLastGroup();
+    // The group whose row holds this point of the panel; -1 below the last.
+    int groupAt(int panelY) const;
+    void watchLabel(QLabel* label);
 
     QFrame* viewport_;
     QWidget* panel_;
@@ -113,6 +119,8 @@ private:
     // Set while groups are moved or removed: the first address that moves in is not a
     // new picture to detect.
     bool rearranging_ = false;
+    // The group whose label a drag started on, while the button is held.
+    int draggedGroup_ = -1;
 };
 
 }  // namespace zova

@@ -231,6 +231,29 @@ TEST_F(WindowEditingTest, GroupsMoveAndChosenGroupsAreRemoved)
         }
     }
 
+    // Dragged by a label to another row: the groups between shift by one row.
+    const struct {
+        int from;
+        bool pictureLabel;
+        int to;
+        QStringList pictures;
+    } drags[] = {
+        {0, true, 2, {"p1", "p2", "p0", "p3"}},
+        {3, false, 1, {"p0", "p3", "p1", "p2"}},
+        {1, true, 1, {"p0", "p1", "p2", "p3"}},
+        {1, true, 6, {"p0", "p1", "p2", "p3"}},  // below the last row: nothing
+    };
+    for (const auto& drag : drags) {
+        groups().setGroupCount(4);
+        fill();
+        QLabel* label = drag.pictureLabel ? groups().row(drag.from).pictureLabel : groups().row(drag.from).linkLabel;
+        const QPoint grip(10, 8);
+        QTest::mousePress(label, Qt::LeftButton, {}, grip);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, grip + QPoint(0, (drag.to - drag.from) * ImageGroupList::kRowPitch));
+        EXPECT_EQ(pictures(), drag.pictures) << drag.from << " to " << drag.to;
+        EXPECT_EQ(links(), QStringList(drag.pictures).replaceInStrings(QStringLiteral("p"), QStringLiteral("l")));
+    }
+
     // The row's menu: the box's own entries and the group's.
     groups().setGroupCount(4);
     fill();
@@ -282,6 +305,10 @@ TEST_F(WindowEditingTest, EveryKindOfChangeIsOneUndoableStep)
         {"typing in the added group", [&] { picture(1)->setFocus(); QTest::keyClicks(picture(1), "p2.jpg"); }},
         {"pasting a list", [&] { paste(link(1), QStringLiteral("k1\nk2\nk3")); }},
         {"moving a group", [&] { picture(2)->setFocus(); press(picture(2), Qt::Key_Up, Qt::AltModifier); }},
+        {"dragging a group", [&] {
+             QTest::mousePress(groups().row(0).pictureLabel, Qt::LeftButton, {}, QPoint(10, 8));
+             QTest::mouseRelease(groups().row(0).pictureLabel, Qt::LeftButton, {}, QPoint(10, 8 + 2 * ImageGroupList::kRowPitch));
+         }},
         {"removing a chosen group", [&] { link(0)->setFocus(); press(link(0), Qt::Key_Delete, Qt::AltModifier); }},
         {"deleting the last group", [&] { click(groups().deleteButton()); }},
         {"choosing a tab", [&] { window.tabs()->setCurrentIndex(1); }},
