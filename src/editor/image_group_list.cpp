@@ -4,14 +4,24 @@
 #include "editor/message_box.h"
 #include "generator/carousel_settings.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <utility>
 
 // The pictures of the add and delete controls live in this library's resources, which a
 // static library must register itself.
@@ -51,7 +61,22 @@ QLineEdit* copyLineEdit(const QLineEdit* source)
     return box;
 }
 
+const QString kCapMessage = QStringLiteral("最多只能添加200组！");
+
 }  // namespace
+
+// Groups several box changes into one step for those who watch the list (the undo
+// history); steps may nest, the outermost counts.
+class ImageGroupList::Step {
+public:
+    explicit Step(ImageGroupList& list) : list_(list) { emit list_.stepStarted(); }
+    ~Step() { emit list_.stepFinished(); }
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+
+private:
+    ImageGroupList& list_;
+};
 
 ImageGroupList::ImageGroupList(QWidget* window) : QObject(window)
 {
@@ -88,7 +113,7 @@ ImageGroupList::ImageGroupList(QWidget* window) : QObject(window)
     blue.setColor(QPalette::Text, Qt::blue);
     first_.pictureBox->setPalette(blue);
     first_.pictureBox->setCursorPosition(0);
-    connect(first_.pictureBox, &QLineEdit::textChanged, this, &ImageGroupList::onPictureTextChanged);
+    watchBox(first_.pictureBox);
 
     first_.linkLabel = new QLabel(QStringLiteral("链接地址："), panel_);
     first_.linkLabel->setObjectName(QStringLiteral("标签2"));
@@ -98,8 +123,9 @@ ImageGroupList::ImageGroupList(QWidget* window) : QObject(window)
     first_.linkBox->setObjectName(QStringLiteral("编辑框_链接1"));
     first_.linkBox->setGeometry(379, 8, 245, 22);
     first_.linkBox->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (QLineEdit* box : {first_.pictureBox, first_.linkBox})
-        connect(box, &QLineEdit::textChanged, this, &ImageGroupList::groupsChanged);
+    watchBox(first_.linkBox);
+    watchLabel(first_.pictureLabel);
+    watchLabel(first_.linkLabel);
 
     addButton_ = new QPushButton(panel_);
     addButton_->setObjectName(QStringLiteral("图形按钮_加一组"));
@@ -123,8 +149,93 @@ ImageGroupList::ImageGroupList(QWidget* window) : QObject(window)
     added_.reserve(kMaximumAddedGroups);
 }
 
+void ImageGroupList::watchBox(QLineEdit* box)
+{
+    connect(box, &QLineEdit::textChanged, this, [this, box] { onAddressTextChanged(box); });
+    box->installEventFilter(this);
+}
+
+void ImageGroupList::watchLabel(QLabel* label)
+{
+    // A group is dragged to another row by its labels.
+    label->setCursor(Qt::OpenHandCursor);
+    label->setToolTip(QStringLiteral("按住拖动可以调整这一组的顺序"));
+    label->installEventFilter(this);
+}
+
+int ImageGroupList::groupAt(int panelY) const
+{
+    const int index = (panelY - first_.pictureBox->y() + (kRowPitch - first_.pictureBox->height()) / 2) / kRowPitch;
+    return panelY < 0 || index >= groupCount() ? -1 : index;
+}
+
+int ImageGroupList::groupOf(const QObject* box) const
+{
+    if (box == nullptr)
+        return -1;
+    for (int index = 0; index < groupCount(); ++index) {
+        const Row r = row(index);
+        if (box == r.pictureBox || box == r.linkBox || box == r.pictureLabel || box == r.linkLabel)
+            return index;
+    }
+    return -1;
+}
+
 bool ImageGroupList::eventFilter(QObject* watched, QEvent* event)
 {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+        auto* label = qobject_cast<QLabel*>(watched);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const int group = label != nullptr && label != deleteButton_ ? groupOf(label) : -1;
+        if (group >= 0 && mouse->button() == Qt::LeftButton) {
+            if (type == QEvent::MouseButtonPress) {
+                draggedGroup_ = group;
+                label->setCursor(Qt::ClosedHandCursor);
+            } else if (draggedGroup_ >= 0) {
+                label->setCursor(Qt::OpenHandCursor);
+                const int target = groupAt(label->mapTo(panel_, mouse->position().toPoint()).y());
+                const int from = std::exchange(draggedGroup_, -1);
+                if (target >= 0)
+                    moveGroupTo(from, target);
+            }
+            return true;
+        }
+    }
+    if (type == QEvent::ContextMenu || type == QEvent::KeyPress) {
+        const int group = groupOf(watched);
+        if (group >= 0) {
+            const Row r = row(group);
+            auto* box = qobject_cast<QLineEdit*>(watched);
+            if (type == QEvent::ContextMenu) {
+                if (box == nullptr)
+                    box = watched == r.linkLabel ? r.linkBox : r.pictureBox;
+                showRowMenu(box, static_cast<QContextMenuEvent*>(event)->globalPos());
+                return true;
+            }
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (box != nullptr && key->matches(QKeySequence::Paste))
+                return pasteInto(box, QGuiApplication::clipboard()->text());
+            if (box != nullptr && key->modifiers() == Qt::AltModifier) {
+                const bool isPicture = box == r.pictureBox;
+                switch (key->key()) {
+                case Qt::Key_Up:
+                case Qt::Key_Down: {
+                    const int step = key->key() == Qt::Key_Up ? -1 : 1;
+                    if (moveGroup(group, step)) {
+                        const Row moved = row(group + step);
+                        (isPicture ? moved.pictureBox : moved.linkBox)->setFocus();
+                    }
+                    return true;
+                }
+                case Qt::Key_Delete:
+                    removeGroup(group);
+                    return true;
+                default: break;
+                }
+            }
+        }
+    }
     if (watched == deleteButton_ && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && deleteButton_->rect().contains(mouse->position().toPoint())) {
@@ -144,7 +255,7 @@ void ImageGroupList::moveGroupControls(int top)
 void ImageGroupList::addGroup()
 {
     if (added_.size() >= kMaximumAddedGroups) {
-        showMessage(QStringLiteral("最多只能添加200组！"));
+        showMessage(kCapMessage);
         return;
     }
     const int n = added_.size() + 1;
@@ -166,8 +277,8 @@ void ImageGroupList::addGroup()
     row.pictureBox = copyLineEdit(first_.pictureBox);
     row.pictureBox->setObjectName(QStringLiteral("编辑框_图片%1").arg(n + 1));
     row.pictureBox->setProperty(kTag, kCopyTag);
-    connect(row.pictureBox, &QLineEdit::textChanged, this, &ImageGroupList::onPictureTextChanged);
     row.pictureBox->setText(QString());
+    watchBox(row.pictureBox);
     row.pictureBox->move(row.pictureBox->x(), first_.pictureBox->y() + shift);
     row.pictureBox->show();
 
@@ -175,19 +286,20 @@ void ImageGroupList::addGroup()
     row.linkBox->setObjectName(QStringLiteral("编辑框_链接%1").arg(n + 1));
     row.linkBox->setText(first_.linkBox->text());
     row.linkBox->setCursorPosition(0);
+    watchBox(row.linkBox);
+    watchLabel(row.pictureLabel);
+    watchLabel(row.linkLabel);
     row.linkBox->move(row.linkBox->x(), first_.linkBox->y() + shift);
     row.linkBox->show();
 
     added_.append(row);
     moveGroupControls(row.pictureLabel->y() + 30);
-    for (QLineEdit* box : {row.pictureBox, row.linkBox})
-        connect(box, &QLineEdit::textChanged, this, &ImageGroupList::groupsChanged);
-    emit groupsChanged();
 
     if (addButton_->y() + addButton_->height() > viewport_->height()) {
         panel_->resize(panel_->width(), panel_->height() + kRowPitch);
         scrollBar_->setMaximum(panel_->height() - viewport_->height());
     }
+    emit groupCountChanged();
 }
 
 void ImageGroupList::deleteGroup()
@@ -196,6 +308,11 @@ void ImageGroupList::deleteGroup()
         showMessage(QStringLiteral("亲，不能再删了呢！"));
         return;
     }
+    removeLastGroup();
+}
+
+void ImageGroupList::removeLastGroup()
+{
     const Row row = added_.takeLast();
     delete row.pictureLabel;
     delete row.linkLabel;
@@ -203,11 +320,132 @@ void ImageGroupList::deleteGroup()
     delete row.linkBox;
     const QLabel* last = added_.isEmpty() ? first_.pictureLabel : added_.last().pictureLabel;
     moveGroupControls(last->y() + 30);
-    emit groupsChanged();
+    emit groupCountChanged();
+}
+
+void ImageGroupList::setGroupCount(int count)
+{
+    count = std::clamp(count, 1, kMaximumGroups);
+    while (groupCount() > count)
+        removeLastGroup();
+    while (groupCount() < count)
+        addGroup();
+}
+
+void ImageGroupList::setAddresses(int index, const QString& picture, const QString& link)
+{
+    const Row r = row(index);
+    r.pictureBox->setText(picture);
+    r.pictureBox->setCursorPosition(0);
+    r.linkBox->setText(link);
+    r.linkBox->setCursorPosition(0);
+}
+
+bool ImageGroupList::moveGroup(int index, int step)
+{
+    const int other = index + step;
+    if (index < 0 || index >= groupCount() || other < 0 || other >= groupCount() || step == 0)
+        return false;
+    const Step grouped(*this);
+    const QScopedValueRollback<bool> rearranging(rearranging_, true);
+    const Row a = row(index);
+    const Row b = row(other);
+    const QString picture = a.pictureBox->text();
+    const QString link = a.linkBox->text();
+    setAddresses(index, b.pictureBox->text(), b.linkBox->text());
+    setAddresses(other, picture, link);
+    return true;
+}
+
+bool ImageGroupList::moveGroupTo(int from, int to)
+{
+    if (from < 0 || from >= groupCount() || to < 0 || to >= groupCount() || from == to)
+        return false;
+    const Step grouped(*this);
+    const int step = to > from ? 1 : -1;
+    for (int index = from; index != to; index += step)
+        moveGroup(index, step);
+    return true;
+}
+
+void ImageGroupList::removeGroup(int index)
+{
+    if (index < 0 || index >= groupCount())
+        return;
+    if (groupCount() == 1) {
+        showMessage(QStringLiteral("亲，不能再删了呢！"));
+        return;
+    }
+    const Step grouped(*this);
+    const QScopedValueRollback<bool> rearranging(rearranging_, true);
+    for (int i = index; i + 1 < groupCount(); ++i) {
+        const Row below = row(i + 1);
+        setAddresses(i, below.pictureBox->text(), below.linkBox->text());
+    }
+    removeLastGroup();
+}
+
+QStringList ImageGroupList::addressesIn(const QString& text)
+{
+    // Any blank, also the full-width one and the no-break space some pages copy.
+    static const QRegularExpression separators(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    return text.split(separators, Qt::SkipEmptyParts);
+}
+
+void ImageGroupList::fillAddresses(int index, bool pictures, const QStringList& addresses)
+{
+    if (index < 0 || index >= groupCount() || addresses.isEmpty())
+        return;
+    const Step grouped(*this);
+    const int wanted = index + static_cast<int>(addresses.size());
+    setGroupCount(std::max(groupCount(), wanted));
+    const int filled = std::min(wanted, groupCount()) - index;
+    for (int i = 0; i < filled; ++i) {
+        QLineEdit* box = pictures ? row(index + i).pictureBox : row(index + i).linkBox;
+        box->setText(addresses.at(i));
+        box->setCursorPosition(0);
+    }
+    if (wanted > groupCount())
+        showMessage(kCapMessage);
+}
+
+bool ImageGroupList::pasteInto(QLineEdit* box, const QString& text)
+{
+    const QStringList addresses = addressesIn(text);
+    if (addresses.size() == 1 && addresses.front() != text) {
+        box->insert(addresses.front());  // without the line break a copied cell brings
+        return true;
+    }
+    if (addresses.size() < 2)
+        return false;  // the box pastes it itself
+    const int index = groupOf(box);
+    fillAddresses(index, box == row(index).pictureBox, addresses);
+    return true;
+}
+
+void ImageGroupList::showRowMenu(QLineEdit* box, const QPoint& globalPosition)
+{
+    const int index = groupOf(box);
+    QMenu* menu = box->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSeparator();
+    QAction* up = menu->addAction(QStringLiteral("上移本组"), this, [this, index] { moveGroup(index, -1); });
+    up->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
+    up->setEnabled(index > 0);
+    QAction* down = menu->addAction(QStringLiteral("下移本组"), this, [this, index] { moveGroup(index, 1); });
+    down->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
+    down->setEnabled(index + 1 < groupCount());
+    QAction* remove = menu->addAction(QStringLiteral("删除本组"), this, [this, index] { removeGroup(index); });
+    remove->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Delete));
+    remove->setEnabled(groupCount() > 1);
+    menu->setObjectName(QStringLiteral("groupRowMenu"));
+    emit rowMenuAboutToShow(menu);
+    menu->popup(globalPosition);
 }
 
 void ImageGroupList::clearAddresses()
 {
+    const Step grouped(*this);
     first_.pictureBox->setText(QString());
     first_.linkBox->setText(QString());
     for (const Row& row : added_) {
@@ -216,12 +454,26 @@ void ImageGroupList::clearAddresses()
     }
 }
 
-void ImageGroupList::onPictureTextChanged(const QString& text)
+void ImageGroupList::onAddressTextChanged(QLineEdit* box)
 {
-    const QObject* box = sender();
-    if (box == nullptr || box->property(kTag).toString() != kFirstTag)
-        return;
-    emit firstPictureChanged(text);
+    // A list pasted through the box's menu or dropped on it: the box would keep the line
+    // breaks and tabs, which no address holds.
+    const QString text = box->text();
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\t'))) {
+        const int index = groupOf(box);
+        if (index >= 0) {
+            const QStringList addresses = addressesIn(text);
+            const Step grouped(*this);
+            if (addresses.size() > 1)
+                fillAddresses(index, box == row(index).pictureBox, addresses);
+            else
+                box->setText(addresses.value(0));
+            return;  // the boxes' own changes have been told
+        }
+    }
+    emit addressChanged(box);
+    if (box->property(kTag).toString() == kFirstTag && !rearranging_)
+        emit firstPictureChanged(text);
 }
 
 }  // namespace zova

@@ -4,11 +4,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QScrollBar;
 class QWidget;
@@ -20,12 +22,14 @@ class ImageGroupList : public QObject {
 public:
     static constexpr int kRowPitch = 38;
     static constexpr int kMaximumAddedGroups = 200;
+    static constexpr int kMaximumGroups = kMaximumAddedGroups + 1;
 
     // Creates the viewport, the panel with the first row and the two controls, and the
     // scroll bar as children of `window`.
     explicit ImageGroupList(QWidget* window);
 
     int addedGroupCount() const { return added_.size(); }
+    int groupCount() const { return added_.size() + 1; }
 
     // Picture and link address of each group, first group first.
     struct Row {
@@ -43,6 +47,29 @@ public:
     QPushButton* addButton() const { return addButton_; }
     QLabel* deleteButton() const { return deleteButton_; }
 
+    // The group whose picture or link box this is; -1 for any other widget.
+    int groupOf(const QObject* box) const;
+
+    // Adds or removes groups at the end, without messages, until there are `count`
+    // (1 .. kMaximumGroups).
+    void setGroupCount(int count);
+    // Swaps the addresses of group `index` and the one above (-1) or below (+1). False when
+    // there is no group there.
+    bool moveGroup(int index, int step);
+    // Moves group `from` to row `to`, the groups between shifting by one row. False when
+    // either is not there or they are the same.
+    bool moveGroupTo(int from, int to);
+    // Removes group `index`: the groups below move up one row. The only group left is not
+    // removed (the user is told).
+    void removeGroup(int index);
+    // Fills the picture (or link) boxes of group `index` and the ones below with these
+    // addresses, one each, adding groups as needed up to the cap (then the user is told).
+    void fillAddresses(int index, bool pictures, const QStringList& addresses);
+
+    // The addresses in a text pasted or dropped into an address box: split at line
+    // breaks, tabs and blanks. One entry for a single address (trimmed).
+    static QStringList addressesIn(const QString& text);
+
 public slots:
     // Appends a group; tells the user when all 200 slots are in use.
     void addGroup();
@@ -52,17 +79,35 @@ public slots:
     void clearAddresses();
 
 signals:
-    // The text of the first picture address box changed (typed or set).
+    // The text of the first picture address box changed (typed or set); not while groups
+    // are moved or removed.
     void firstPictureChanged(const QString& text);
-    // A group was added or removed, or the text of an address box changed.
-    void groupsChanged();
+    // A picture or link box changed its text (typed, pasted or set).
+    void addressChanged(QLineEdit* box);
+    // A group was added or removed.
+    void groupCountChanged();
+    // Several boxes are about to change as one step (a paste, a move, a removal,
+    // clearing), and the step is over.
+    void stepStarted();
+    void stepFinished();
+    // The context menu of a row (the box's own entries and the group's) is about to show.
+    void rowMenuAboutToShow(QMenu* menu);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void onPictureTextChanged(const QString& text);
+    class Step;
+    void onAddressTextChanged(QLineEdit* box);
+    void watchBox(QLineEdit* box);
+    void showRowMenu(QLineEdit* box, const QPoint& globalPosition);
+    bool pasteInto(QLineEdit* box, const QString& text);
+    void setAddresses(int index, const QString& picture, const QString& link);
     void moveGroupControls(int top);
+    void removeLastGroup();
+    // The group whose row holds this point of the panel; -1 below the last.
+    int groupAt(int panelY) const;
+    void watchLabel(QLabel* label);
 
     QFrame* viewport_;
     QWidget* panel_;
@@ -71,6 +116,11 @@ private:
     QPushButton* addButton_;
     QLabel* deleteButton_;
     QVector<Row> added_;
+    // Set while groups are moved or removed: the first address that moves in is not a
+    // new picture to detect.
+    bool rearranging_ = false;
+    // The group whose label a drag started on, while the button is held.
+    int draggedGroup_ = -1;
 };
 
 }  // namespace zova

@@ -2,7 +2,9 @@
 
 #include "editor/colour_picker.h"
 #include "editor/colour_text.h"
+#include "editor/edit_history.h"
 #include "editor/image_group_list.h"
+#include "editor/picture_checker.h"
 #include "editor/picture_size_detector.h"
 #include "editor/settings_file_commands.h"
 #include "editor/ui_fonts.h"
@@ -96,17 +98,27 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     controls_.saveSettings = button(this, "按钮_保存设置", "保存设置", {568, 7, 80, 24});
     controls_.saveSettings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     controls_.saveSettings->setToolTip(QStringLiteral("把当前设置保存到文件 (Ctrl+S)"));
+    controls_.recentCarousels = button(this, "按钮_最近生成", "最近生成", {396, 7, 80, 24});
+    controls_.recentCarousels->setToolTip(QStringLiteral("打开最近生成过的轮播"));
 
     // Image groups.
     groups_ = new ImageGroupList(this);
     detector_ = new PictureSizeDetector(this);
+    checker_ = new PictureChecker(*groups_, controls_.moduleWidth, controls_.moduleHeight, this);
+    // The first picture is downloaded once, by the size detection, for both.
+    checker_->setLoadingElsewhere([this](const QString& address) { return detector_->loadingAddress() == address; });
+    connect(detector_, &PictureSizeDetector::pictureDownloaded, checker_, &PictureChecker::adoptDownload);
+    connect(detector_, &PictureSizeDetector::detectionFinished, checker_, &PictureChecker::loadsMayStart);
     connect(groups_, &ImageGroupList::firstPictureChanged, this, [this](const QString& address) {
         if (!showingSettings_)
             detector_->detect(address);
     });
     connect(detector_, &PictureSizeDetector::sizeDetected, this, [this](int width, int height) {
-        controls_.moduleWidth->setText(QString::number(width));
-        controls_.moduleHeight->setText(QString::number(height));
+        // Undone together with the address it came from.
+        history_->followFirstPicture([&] {
+            controls_.moduleWidth->setText(QString::number(width));
+            controls_.moduleHeight->setText(QString::number(height));
+        });
     });
 
     // Arrows.
@@ -151,8 +163,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
         auto* picker = new ColourPicker(initial, page);
         picker->setObjectName(QString::fromUtf8(name));
         onPage(picker, design);
-        connect(picker, &ColourPicker::colourChanged, box,
-                [picker, box] { box->setText(QString::fromStdString(colourText(picker->colourValue()))); });
+        connect(picker, &ColourPicker::colourChanged, box, [this, picker, box] {
+            asOneStep([&] { box->setText(QString::fromStdString(colourText(picker->colourValue()))); });
+        });
     };
 
     onPage(label(cards, "标签11", "默认色:", {}), {8, 34, 39, 16});
@@ -236,6 +249,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 
     connectSettingsFileCommands(*this);
     reportSettingChanges();
+    history_ = new EditHistory(*this);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
@@ -252,7 +266,17 @@ void MainWindow::reportSettingChanges()
     for (QCheckBox* box : findChildren<QCheckBox*>())
         connect(box, &QCheckBox::toggled, this, &MainWindow::settingsChanged);
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::settingsChanged);
-    connect(groups_, &ImageGroupList::groupsChanged, this, &MainWindow::settingsChanged);
+    connect(groups_, &ImageGroupList::addressChanged, this, &MainWindow::settingsChanged);
+    connect(groups_, &ImageGroupList::groupCountChanged, this, &MainWindow::settingsChanged);
+}
+
+void MainWindow::asOneStep(const std::function<void()>& change)
+{
+    if (history_ != nullptr)
+        history_->beginStep();
+    change();
+    if (history_ != nullptr)
+        history_->endStep();
 }
 
 void MainWindow::placeTabPageControls()

@@ -3,10 +3,13 @@
 
 #include "generator/carousel_settings.h"
 #include "generator/settings_file.h"
+#include "editor/window_state.h"
 
 #include <QRect>
 #include <QVector>
 #include <QWidget>
+
+#include <functional>
 
 class QCheckBox;
 class QLineEdit;
@@ -15,7 +18,10 @@ class QTabWidget;
 
 namespace zova {
 
+class ColourPicker;
+class EditHistory;
 class ImageGroupList;
+class PictureChecker;
 class PictureSizeDetector;
 
 class MainWindow : public QWidget {
@@ -38,6 +44,24 @@ public:
     // if typed. The first picture's size detection does not run: the width and height are
     // those of the settings. Check settingsProblem() first.
     void showSettings(const SavedSettings& settings);
+
+    // Everything the designer can change, as the controls show it now, and showing such a
+    // state again (the undo history's steps). Showing one does not detect the first
+    // picture's size.
+    WindowState captureState() const;
+    void restoreState(const WindowState& state);
+
+    // The window's own edit boxes (the groups' boxes belong to groupList()), each with the
+    // caption it is named by in messages.
+    struct NamedBox {
+        QLineEdit* box;
+        QString caption;
+    };
+    QVector<NamedBox> settingBoxes() const;
+    // Every check box of the window, in a fixed order.
+    QList<QCheckBox*> checkBoxes() const;
+    // Those boxes and every group's picture and link box, window order.
+    QVector<NamedBox> allBoxes() const;
 
     // The window's controls, made in the constructor. The first group's boxes belong to
     // groupList().
@@ -65,11 +89,14 @@ public:
         QCheckBox* openLinksInNewWindow;
         QPushButton* openSettings;
         QPushButton* saveSettings;
+        QPushButton* recentCarousels;
     };
     const Controls& controls() const { return controls_; }
     ImageGroupList& groupList() const { return *groups_; }
     PictureSizeDetector& pictureSizeDetector() const { return *detector_; }
     QTabWidget* tabs() const { return tabs_; }
+    EditHistory& editHistory() const { return *history_; }
+    PictureChecker& pictureChecker() const { return *checker_; }
 
 signals:
     // The window has been created and shown for the first time (start the workers).
@@ -99,10 +126,16 @@ private:
         QLineEdit* box;
     };
     QVector<TextBox> textBoxes() const;
+    QList<ColourPicker*> colourPickers() const;
+    void showSavedSettings(const SavedSettings& settings);
+    // Runs `change` as one step of the undo history.
+    void asOneStep(const std::function<void()>& change);
 
     Controls controls_{};
     ImageGroupList* groups_ = nullptr;
     PictureSizeDetector* detector_ = nullptr;
+    EditHistory* history_ = nullptr;
+    PictureChecker* checker_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QVector<PagePlacement> pagePlacements_;
     bool shownOnce_ = false;

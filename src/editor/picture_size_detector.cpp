@@ -47,6 +47,11 @@ QString PictureSizeDetector::cacheFilePath()
     return folder + QStringLiteral("/lbtcc");
 }
 
+QString PictureSizeDetector::loadingAddress() const
+{
+    return pendingTyped_ ? downloadAddress(*pendingTyped_) : QString();
+}
+
 void PictureSizeDetector::cancel()
 {
     if (!pendingTyped_)
@@ -122,6 +127,7 @@ void PictureSizeDetector::onDownloaded(std::uint64_t id, const QString& typed, c
         emit detectionFinished(typed, false);
         return;
     }
+    emit pictureDownloaded(downloadAddress(typed), bytes);
 
     const QString path = cacheFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -38,6 +38,9 @@ public:
     // Larger pictures are not read (default 32 MiB).
     void setMaximumBytes(qint64 bytes) { maximumBytes_ = bytes; }
 
+    // The download address of the detection still loading; empty when none is.
+    QString loadingAddress() const;
+
     // The address that detect() would download for a typed text; empty when none.
     static QString downloadAddress(const QString& typed);
     // The image cache file in the program's per-user data folder.
@@ -48,6 +51,9 @@ signals:
     // Every detection ends with this, in the order they were started, unless a newer one
     // superseded it; `sizeRead` tells whether sizeDetected was emitted.
     void detectionFinished(const QString& address, bool sizeRead);
+    // A detection downloaded the whole picture at this download address (whether or not
+    // its size could be read), for others who want the same picture.
+    void pictureDownloaded(const QString& address, const QByteArray& bytes);
 
 private:
     struct Job {

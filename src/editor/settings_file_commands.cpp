@@ -1,8 +1,10 @@
 #include "editor/settings_file_commands.h"
 
+#include "editor/character_check.h"
 #include "editor/main_window.h"
 #include "editor/message_box.h"
 #include "generator/settings_storage.h"
+#include "text/qt_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
@@ -172,6 +175,11 @@ private:
 
 void connectSettingsFileCommands(MainWindow& window)
 {
+    auto* recentMenu = new QMenu(&window);
+    recentMenu->setObjectName(QStringLiteral("recentCarouselsMenu"));
+    window.controls().recentCarousels->setMenu(recentMenu);
+    QObject::connect(recentMenu, &QMenu::aboutToShow, &window,
+                     [&window, recentMenu] { fillRecentCarouselsMenu(window, *recentMenu); });
     QObject::connect(window.controls().openSettings, &QPushButton::clicked, &window,
                      [&window] { openSettingsWithDialog(window); });
     QObject::connect(window.controls().saveSettings, &QPushButton::clicked, &window,
@@ -218,6 +226,8 @@ bool openSettingsFile(MainWindow& window, const QString& path)
 
 bool saveSettingsFile(MainWindow& window, const QString& path)
 {
+    if (!confirmCharacters(window, CharacterUse::SaveSettings))
+        return false;
     const FileWriteResult written = replaceFileContents(nativePath(path), settingsJson(window.readSavedSettings()));
     if (written.ok())
         return true;
@@ -271,7 +281,64 @@ std::filesystem::path nativePath(const QString& path) { return std::filesystem::
 
 QString settingsHistoryFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/history");
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString folder = data + QStringLiteral("/最近生成的轮播");
+    const QDir old(data + QStringLiteral("/history"));
+    if (old.exists()) {
+        QDir().mkpath(folder);
+        for (const QString& name : old.entryList(QDir::Files)) {
+            const QString target = folder + QLatin1Char('/') + name;
+            if (!QFileInfo::exists(target) && !QFile::rename(old.filePath(name), target))
+                qCWarning(settingsLog) << "cannot move" << old.filePath(name) << "into" << folder;
+        }
+        // Gone once empty; kept while a file could not move.
+        QDir().rmdir(old.path());
+    }
+    return folder;
+}
+
+QVector<RecentCarousel> recentCarousels(int count)
+{
+    const std::vector<std::filesystem::path> files = historyFiles(nativePath(settingsHistoryFolder()));
+    QVector<RecentCarousel> recent;
+    for (auto file = files.rbegin(); file != files.rend() && recent.size() < count; ++file) {
+        const QString path = QFile::decodeName(QByteArray::fromStdString(file->string()));
+        // The time is the one in the file's name.
+        const QString stamp = QFileInfo(path).completeBaseName().section(QLatin1Char('_'), 1, 2);
+        RecentCarousel entry{path, QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd_HH-mm-ss")), QString()};
+        const FileReadResult read = readWholeFile(*file, kMaximumFileBytes);
+        if (!read.error && !read.tooLarge) {
+            const SettingsFileReading reading = readSettingsJson(read.bytes);
+            if (reading.settings && !reading.settings->carousel.groups.empty())
+                entry.firstPicture = toQString(reading.settings->carousel.groups.front().pictureAddress);
+        }
+        recent.append(entry);
+    }
+    return recent;
+}
+
+void fillRecentCarouselsMenu(MainWindow& window, QMenu& menu)
+{
+    // Shown in the menu; the history keeps more.
+    constexpr int kShown = 15;
+    menu.clear();
+    const QVector<RecentCarousel> recent = recentCarousels(kShown);
+    if (recent.isEmpty()) {
+        menu.addAction(QStringLiteral("还没有生成过轮播"))->setEnabled(false);
+        return;
+    }
+    const QFontMetrics metrics(menu.font());
+    for (const RecentCarousel& entry : recent) {
+        const QString time = entry.generated.isValid() ? entry.generated.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                                       : QFileInfo(entry.path).fileName();
+        const QString picture = entry.firstPicture.isEmpty() ? QStringLiteral("（没有图片地址）") : entry.firstPicture;
+        QAction* action = menu.addAction(QStringLiteral("%1  %2").arg(time, metrics.elidedText(picture, Qt::ElideMiddle, 360)));
+        action->setToolTip(picture);
+        const QString path = entry.path;
+        QObject::connect(action, &QAction::triggered, &window, [&window, path] { openSettingsFile(window, path); });
+    }
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("打开设置……"), &window, [&window] { openSettingsWithDialog(window); });
 }
 
 void addToSettingsHistory(const SavedSettings& settings)

@@ -4,7 +4,11 @@
 
 #include "generator/settings_file.h"
 
+#include <QDateTime>
 #include <QString>
+#include <QVector>
+
+class QMenu;
 
 #include <filesystem>
 
@@ -22,7 +26,8 @@ void connectSettingsFileCommands(MainWindow& window);
 bool openSettingsFile(MainWindow& window, const QString& path);
 
 // Saves the window's settings to `path`, replacing the file only once the new one is
-// complete. A failure is told in a message and leaves an old file as it was. Returns
+// complete. Characters the file cannot keep are asked about first (confirmCharacters);
+// going back saves nothing. A failure is told in a message and leaves an old file as it was. Returns
 // whether the file was saved.
 bool saveSettingsFile(MainWindow& window, const QString& path);
 
@@ -33,8 +38,21 @@ void saveSettingsWithDialog(MainWindow& window);
 // A path as the file system takes it.
 std::filesystem::path nativePath(const QString& path);
 
-// The folder of recently generated carousels, in the program's per-user data folder.
+// The folder of recently generated carousels, in the program's per-user data folder, under
+// a name a designer can read in the open dialog. Files of the folder's earlier name
+// ("history") are moved into it the first time it is asked for.
 QString settingsHistoryFolder();
+
+// A generated carousel of the history, newest first.
+struct RecentCarousel {
+    QString path;
+    QDateTime generated;
+    QString firstPicture;
+};
+QVector<RecentCarousel> recentCarousels(int count);
+
+// Fills `menu` with the newest history entries; a click opens one into the window.
+void fillRecentCarouselsMenu(MainWindow& window, QMenu& menu);
 // Adds these settings to the history and drops the oldest entries beyond the newest 50.
 // A failure only goes to the log: the carousel has been generated all the same.
 void addToSettingsHistory(const SavedSettings& settings);

@@ -1,14 +1,19 @@
 // The main window and its settings: reading them from the controls and showing the
 // settings of a file in them.
+#include "editor/colour_picker.h"
+#include "editor/edit_history.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/picture_size_detector.h"
 #include "text/qt_text.h"
 
 #include <QCheckBox>
+#include <QList>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QValidator>
+
+#include <algorithm>
 
 namespace zova {
 
@@ -119,7 +124,99 @@ QString MainWindow::settingsProblem(const SavedSettings& saved) const
     return QString();
 }
 
+QVector<MainWindow::NamedBox> MainWindow::settingBoxes() const
+{
+    QVector<NamedBox> boxes;
+    for (const TextBox& text : textBoxes())
+        boxes.append({text.box, captionOf(controls_, text.box)});
+    return boxes;
+}
+
+QVector<MainWindow::NamedBox> MainWindow::allBoxes() const
+{
+    QVector<NamedBox> boxes;
+    // Window order: the module size, the groups, then the rest.
+    const QVector<NamedBox> own = settingBoxes();
+    boxes.append(own.mid(0, 2));
+    for (int index = 0; index < groups_->groupCount(); ++index) {
+        const ImageGroupList::Row row = groups_->row(index);
+        boxes.append({row.pictureBox, QStringLiteral("第%1组图片地址").arg(index + 1)});
+        boxes.append({row.linkBox, QStringLiteral("第%1组链接地址").arg(index + 1)});
+    }
+    boxes.append(own.mid(2));
+    return boxes;
+}
+
+namespace {
+
+// The window's controls of a kind in an order that stays: raising a widget (as choosing a
+// tab does) reorders its parent's children.
+template <typename Control>
+QList<Control*> byName(const QWidget& window)
+{
+    QList<Control*> controls = window.findChildren<Control*>();
+    std::sort(controls.begin(), controls.end(),
+              [](const Control* a, const Control* b) { return a->objectName() < b->objectName(); });
+    return controls;
+}
+
+}  // namespace
+
+QList<ColourPicker*> MainWindow::colourPickers() const { return byName<ColourPicker>(*this); }
+
+QList<QCheckBox*> MainWindow::checkBoxes() const { return byName<QCheckBox>(*this); }
+
+WindowState MainWindow::captureState() const
+{
+    WindowState state;
+    for (const TextBox& text : textBoxes())
+        state.texts.append(text.box->text());
+    for (int index = 0; index < groups_->groupCount(); ++index) {
+        const ImageGroupList::Row row = groups_->row(index);
+        state.groups.append({row.pictureBox->text(), row.linkBox->text()});
+    }
+    for (const QCheckBox* check : checkBoxes())
+        state.checks.append(check->isChecked());
+    for (const ColourPicker* picker : colourPickers())
+        state.colours.append(picker->colour());
+    state.tab = tabs_->currentIndex();
+    return state;
+}
+
+void MainWindow::restoreState(const WindowState& state)
+{
+    detector_->cancel();
+    showingSettings_ = true;
+    // Only the boxes that differ change, and they keep the cursor where typing left it.
+    auto show = [](QLineEdit* box, const QString& text) {
+        if (box->text() != text)
+            box->setText(text);
+    };
+    const QVector<TextBox> boxes = textBoxes();
+    for (int i = 0; i < boxes.size() && i < state.texts.size(); ++i)
+        show(boxes[i].box, state.texts[i]);
+    groups_->setGroupCount(static_cast<int>(state.groups.size()));
+    for (int index = 0; index < groups_->groupCount() && index < state.groups.size(); ++index) {
+        const ImageGroupList::Row row = groups_->row(index);
+        show(row.pictureBox, state.groups[index].first);
+        show(row.linkBox, state.groups[index].second);
+    }
+    const QList<QCheckBox*> checks = checkBoxes();
+    for (int i = 0; i < checks.size() && i < state.checks.size(); ++i)
+        checks[i]->setChecked(state.checks[i]);
+    const QList<ColourPicker*> pickers = colourPickers();
+    for (int i = 0; i < pickers.size() && i < state.colours.size(); ++i)
+        pickers[i]->setColour(state.colours[i]);
+    tabs_->setCurrentIndex(state.tab);
+    showingSettings_ = false;
+}
+
 void MainWindow::showSettings(const SavedSettings& saved)
+{
+    asOneStep([&] { showSavedSettings(saved); });
+}
+
+void MainWindow::showSavedSettings(const SavedSettings& saved)
 {
     const CarouselSettings& settings = saved.carousel;
     if (settings.groups.empty())
@@ -140,10 +237,7 @@ void MainWindow::showSettings(const SavedSettings& saved)
     tabs_->setCurrentIndex(settings.navigationStyle == NavigationStyle::Thumbnail ? 1 : 0);
 
     const int added = static_cast<int>(settings.groups.size()) - 1;
-    while (groups_->addedGroupCount() > added)
-        groups_->deleteGroup();
-    while (groups_->addedGroupCount() < added)
-        groups_->addGroup();
+    groups_->setGroupCount(added + 1);
     for (int index = 0; index <= added; ++index) {
         const ImageGroupList::Row row = groups_->row(index);
         showText(row.pictureBox, settings.groups[static_cast<std::size_t>(index)].pictureAddress);

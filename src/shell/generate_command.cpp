@@ -1,5 +1,6 @@
 #include "shell/generate_command.h"
 
+#include "editor/character_check.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/message_box.h"
@@ -49,9 +50,11 @@ bool checkGenerationInputs(MainWindow& window)
     return !ok;
 }
 
-std::optional<ModuleInputs> takeModuleInputs(MainWindow& window)
+std::optional<ModuleInputs> takeModuleInputs(MainWindow& window, CharacterQuestion characters)
 {
     if (!checkGenerationInputs(window))
+        return std::nullopt;
+    if (characters == CharacterQuestion::Ask && !confirmCharacters(window, CharacterUse::Generate))
         return std::nullopt;
     SavedSettings saved = window.readSavedSettings();
     ModuleInputs inputs{saved.carousel, currentTemplateSet(), std::move(saved)};
@@ -65,7 +68,7 @@ std::optional<ModuleInputs> takeModuleInputs(MainWindow& window)
 
 void generateAndCopy(MainWindow& window)
 {
-    const std::optional<ModuleInputs> inputs = takeModuleInputs(window);
+    const std::optional<ModuleInputs> inputs = takeModuleInputs(window, CharacterQuestion::Ask);
     if (!inputs)
         return;
     const Text module = assembleModuleText(inputs->settings, *inputs->templates, currentLocalDateTime());

@@ -27,11 +27,15 @@ struct ModuleInputs {
     SavedSettings saved;  // the settings as a settings file keeps them, for the history
 };
 
-// The opening of both commands: checks the inputs (checkGenerationInputs), then takes the
-// settings snapshot and the template set current now. Empty when the command stops: the
-// designer chose to go back to the window, or no template set is there yet (a message box
-// says so).
-std::optional<ModuleInputs> takeModuleInputs(MainWindow& window);
+// Whether characters that the module text cannot carry are asked about (generate-and-copy
+// asks; the preview shows what would come out).
+enum class CharacterQuestion { Skip, Ask };
+
+// The opening of both commands: checks the inputs (checkGenerationInputs) and, when asked
+// to, the characters (confirmCharacters), then takes the settings snapshot and the
+// template set current now. Empty when the command stops: the designer chose to go back
+// to the window, or no template set is there yet (a message box says so).
+std::optional<ModuleInputs> takeModuleInputs(MainWindow& window, CharacterQuestion characters = CharacterQuestion::Skip);
 
 // The click handler of the generate button.
 void generateAndCopy(MainWindow& window);

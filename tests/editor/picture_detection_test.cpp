@@ -1,6 +1,9 @@
 // First-picture size detection against a local server.
+#include "editor/picture_server.h"
+#include "editor/edit_history.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
+#include "editor/picture_checker.h"
 #include "editor/picture_size_detector.h"
 #include "editor/settings_file_commands.h"
 #include "generator/settings_storage.h"
@@ -26,82 +29,17 @@
 namespace zova {
 namespace {
 
-std::string encodedPicture(int width, int height, const char* format)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(30, 120, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes.toStdString();
-}
-
-class PictureServer {
-public:
-    PictureServer()
-    {
-        png_ = encodedPicture(1920, 500, "PNG");
-        jpeg_ = encodedPicture(1920, 500, "JPG");
-        small_ = encodedPicture(100, 100, "PNG");
-        server_.Get("/banner.png", [this](const httplib::Request&, httplib::Response& res) {
-            ++hits;
-            res.set_content(png_, "image/png");
-        });
-        server_.Get("/banner.jpg", [this](const httplib::Request&, httplib::Response& res) {
-            ++hits;
-            res.set_content(jpeg_, "image/jpeg");
-        });
-        server_.Get("/page.html", [this](const httplib::Request&, httplib::Response& res) {
-            ++hits;
-            res.set_content("<html><body>not a picture</body></html>", "text/html");
-        });
-        // Waits until released (or a while), then sends a 100 x 100 picture.
-        server_.Get("/slow.png", [this](const httplib::Request&, httplib::Response& res) {
-            ++hits;
-            std::unique_lock lock(mutex_);
-            released_.wait_for(lock, std::chrono::seconds(10), [this] { return release_; });
-            res.set_content(small_, "image/png");
-            ++slowAnswered;
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ~PictureServer()
-    {
-        releaseSlow();
-        server_.stop();
-        thread_.join();
-    }
-    QString url(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path); }
-    const std::string& png() const { return png_; }
-    void releaseSlow()
-    {
-        std::lock_guard lock(mutex_);
-        release_ = true;
-        released_.notify_all();
-    }
-
-    std::atomic<int> hits{0};
-    std::atomic<int> slowAnswered{0};
-
-private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
-    std::string png_, jpeg_, small_;
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool release_ = false;
-};
+using testing::encodedPicture;
+using testing::PictureServer;
 
 class PictureDetectionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         QFile::remove(PictureSizeDetector::cacheFilePath());
+        // The group list's picture checks load the same addresses: only the detector's
+        // requests count here.
+        window.pictureChecker().setPaused(true);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         width()->setText(QStringLiteral("777"));
@@ -257,6 +195,33 @@ TEST_F(PictureDetectionTest, DestroyingTheDetectorCancelsItsDownload)
     delete detector;
     EXPECT_EQ(server.slowAnswered.load(), 0);
     server.releaseSlow();
+}
+
+// The size read from a new first address is undone with the address; a size that arrives
+// after another change is a step of its own.
+TEST_F(PictureDetectionTest, DetectedSizeIsUndoneWithItsAddress)
+{
+    const WindowState start = window.captureState();
+    ASSERT_TRUE(detectFor(server.url("/banner.png")));
+    ASSERT_EQ(width()->text(), QStringLiteral("1920"));
+    const WindowState detected = window.captureState();
+    window.editHistory().undo();
+    EXPECT_EQ(window.captureState(), start);
+    window.editHistory().redo();
+    EXPECT_EQ(window.captureState(), detected);
+
+    QSignalSpy finished(&window.pictureSizeDetector(), &PictureSizeDetector::detectionFinished);
+    firstPicture()->setText(server.url("/slow.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 2; }, 5000));
+    QLineEdit* cutAbove = window.controls().cutAbove;
+    cutAbove->setText(QStringLiteral("7"));
+    server.releaseSlow();
+    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_EQ(width()->text(), QStringLiteral("100"));
+    window.editHistory().undo();
+    EXPECT_EQ(width()->text(), QStringLiteral("1920"));
+    EXPECT_EQ(cutAbove->text(), QStringLiteral("7"));
+    EXPECT_EQ(firstPicture()->text(), server.url("/slow.png"));
 }
 
 // Copies of the first box (tag "33") never start a download.

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -21,6 +23,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace zova {
 namespace {
@@ -206,6 +210,120 @@ TEST_F(SettingsDialogTest, GeneratedCarouselsGoIntoTheHistory)
     generateAndCopy(window);
     EXPECT_EQ(historyFiles(history).size(), 3u);
     publishTemplateSet(nullptr);
+}
+
+// Runs `handle` on the next popup menu shown (the menu of "最近生成").
+class MenuScript : public QObject {
+public:
+    explicit MenuScript(std::function<void(QMenu&)> handle) : handle_(std::move(handle))
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr || !menu->isVisible())
+                return;
+            timer_.stop();
+            seen = true;
+            handle_(*menu);
+        });
+        timer_.start(10);
+    }
+    bool seen = false;
+
+private:
+    std::function<void(QMenu&)> handle_;
+    QTimer timer_;
+};
+
+// "最近生成" lists the newest carousels of the history with their time and first picture;
+// choosing one opens it.
+TEST_F(SettingsDialogTest, RecentCarouselsOpenWithOneClick)
+{
+    EXPECT_EQ(QFileInfo(settingsHistoryFolder()).fileName(), QStringLiteral("最近生成的轮播"));
+    QPushButton* recent = c().recentCarousels;
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->text(), QStringLiteral("最近生成"));
+    // In the free space of the top row, between the module size and the settings buttons.
+    EXPECT_GT(recent->x(), window.findChild<QWidget*>(QStringLiteral("标签3eee"))->geometry().right());
+    EXPECT_LT(recent->geometry().right(), c().openSettings->x());
+    EXPECT_LT(recent->geometry().bottom(), window.groupList().viewport()->y());
+
+    QStringList entries;
+    auto listEntries = [&entries](QMenu& menu) {
+        entries.clear();
+        for (QAction* action : menu.actions()) {
+            if (!action->isSeparator())
+                entries.append(action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
+        }
+        menu.close();
+    };
+    {
+        MenuScript script(listEntries);
+        QTest::mouseClick(recent, Qt::LeftButton);
+        ASSERT_TRUE(script.seen);
+        EXPECT_EQ(entries.value(0), QStringLiteral("还没有生成过轮播 (off)"));
+    }
+
+    publishTemplateSet(std::make_shared<const TemplateSet>(TemplateSet{"card 海报宽度", "slide", "thumb 海报宽度", "thumb"}));
+    const QStringList firsts{QStringLiteral("https://img.example/a.jpg"), QStringLiteral("https://img.example/b.jpg"),
+                             QStringLiteral("https://img.example/c.jpg")};
+    for (const QString& first : firsts) {
+        window.groupList().row(0).pictureBox->setText(first);
+        c().moduleWidth->setText(QStringLiteral("1920"));
+        c().moduleHeight->setText(QString::number(300 + static_cast<int>(firsts.indexOf(first))));
+        BoxScript script({Answer::Ok});
+        generateAndCopy(window);
+        ASSERT_EQ(script.seen.size(), 1u);
+    }
+    publishTemplateSet(nullptr);
+    c().moduleHeight->setText(QStringLiteral("999"));
+
+    {
+        MenuScript script([&](QMenu& menu) {
+            listEntries(menu);
+        });
+        QTest::mouseClick(recent, Qt::LeftButton);
+        ASSERT_TRUE(script.seen);
+    }
+    // Newest first, then the entry of the open dialog.
+    ASSERT_EQ(entries.size(), 4);
+    const QRegularExpression time(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  "));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(time.match(entries[i]).hasMatch()) << entries[i].toStdString();
+        EXPECT_TRUE(entries[i].endsWith(firsts[2 - i])) << entries[i].toStdString();
+    }
+    EXPECT_EQ(entries[3], QStringLiteral("打开设置……"));
+
+    {
+        MenuScript script([](QMenu& menu) {
+            QAction* second = menu.actions().value(1);
+            menu.close();
+            second->trigger();
+        });
+        QTest::mouseClick(recent, Qt::LeftButton);
+        ASSERT_TRUE(script.seen);
+    }
+    EXPECT_EQ(window.groupList().row(0).pictureBox->text(), firsts[1]);
+    EXPECT_EQ(c().moduleHeight->text(), QStringLiteral("301"));
+}
+
+// Carousels kept under the folder's earlier name are moved into the new one and listed.
+TEST_F(SettingsDialogTest, HistoryOfTheEarlierFolderNameIsKept)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString old = data + QStringLiteral("/history");
+    QDir().mkpath(old);
+    const QString name = QString::fromStdString(settingsFileName(DateTime{2025, 3, 4, 5, 6, 7}));
+    QFile file(old + QLatin1Char('/') + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"groups": [{"pictureAddress": "https://img.example/old.jpg"}]})");
+    file.close();
+
+    const QVector<RecentCarousel> recent = recentCarousels(10);
+    ASSERT_EQ(recent.size(), 1);
+    EXPECT_EQ(recent[0].firstPicture, QStringLiteral("https://img.example/old.jpg"));
+    EXPECT_EQ(recent[0].generated, QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)));
+    EXPECT_TRUE(QFile::exists(settingsHistoryFolder() + QLatin1Char('/') + name));
+    EXPECT_FALSE(QFileInfo::exists(old));
 }
 
 }  // namespace

@@ -130,13 +130,19 @@ protected:
         }
     }
 
-    // Generates and copies; returns the clipboard's text.
-    QString generate(MainWindow& w)
+    // Generates and copies, going on past the question about characters the module cannot
+    // carry when `question` names boxes; returns the clipboard's text.
+    QString generate(MainWindow& w, const QStringList& question = {})
     {
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-        BoxScript script({Answer::Ok});
+        BoxScript script({Answer::Ok, Answer::Ok});
         generateAndCopy(w);
-        EXPECT_EQ(script.seen.size(), 1u);
+        EXPECT_EQ(script.seen.size(), question.isEmpty() ? 1u : 2u);
+        if (!question.isEmpty() && !script.seen.empty()) {
+            for (const QString& caption : question)
+                EXPECT_TRUE(script.seen.front().text.contains(caption + QStringLiteral("：")))
+                    << caption.toStdString() << " in " << script.seen.front().text.toStdString();
+        }
         return QGuiApplication::clipboard()->text();
     }
 
@@ -275,7 +281,11 @@ TEST_F(SettingsWindowTest, HandWrittenFilesOpenAsTheAssemblerReadsThem)
                                 QStringLiteral("settings-empty.json")}) {
         const QString file = QFileInfo(name).isAbsolute() ? name : QStringLiteral(ZOVA_FIXTURES "/") + name;
         ASSERT_TRUE(openSettingsFile(window, file)) << name.toStdString();
-        const QString copied = generate(window);
+        // The control characters that reach the boxes are asked about first (the settings
+        // record keeps GBK texts: the others were lost in reading); going on copies them
+        // as the assembler writes them.
+        const QString copied = generate(
+            window, file == awkward ? QStringList{QStringLiteral("轮播间隔"), QStringLiteral("焦点色")} : QStringList{});
         QProcess assembler;
         assembler.start(QStringLiteral(ZOVA_ASSEMBLE_PATH), {QStringLiteral("--settings"), file,
                                                              QStringLiteral("--templates"), templates,

@@ -1,0 +1,398 @@
+#include "editor/picture_checker.h"
+
+#include "editor/image_group_list.h"
+#include "editor/picture_size_detector.h"
+#include "http/http_request.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zova {
+
+namespace {
+
+constexpr int kThumbnailSide = 160;
+constexpr qint64 kMaximumPictureBytes = 32LL * 1024 * 1024;
+
+// The marks, drawn at the box's icon size.
+QIcon markIcon(PictureChecker::State state)
+{
+    using State = PictureChecker::State;
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    switch (state) {
+    case State::Loading:
+        painter.setPen(QPen(QColor(0x9E, 0x9E, 0x9E), 4));
+        painter.drawArc(QRectF(5, 5, 22, 22), 90 * 16, 270 * 16);
+        break;
+    case State::Fine:
+        painter.setBrush(QColor(0x2E, 0x9D, 0x3E));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QRectF(2, 2, 28, 28));
+        painter.setPen(pen);
+        painter.drawPolyline(QPolygonF({QPointF(9, 16), QPointF(14, 21), QPointF(23, 11)}));
+        break;
+    case State::SizeDiffers: {
+        QPainterPath triangle;
+        triangle.moveTo(16, 2);
+        triangle.lineTo(30, 29);
+        triangle.lineTo(2, 29);
+        triangle.closeSubpath();
+        painter.fillPath(triangle, QColor(0xE8, 0x8A, 0x00));
+        painter.setPen(pen);
+        painter.drawLine(QPointF(16, 11), QPointF(16, 19));
+        painter.drawPoint(QPointF(16, 25));
+        break;
+    }
+    default:
+        painter.setBrush(QColor(0xD3, 0x2F, 0x2F));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QRectF(2, 2, 28, 28));
+        painter.setPen(pen);
+        painter.drawLine(QPointF(11, 11), QPointF(21, 21));
+        painter.drawLine(QPointF(21, 11), QPointF(11, 21));
+        break;
+    }
+    return QIcon(pixmap);
+}
+
+QString sizeText(const PictureSize& size) { return QStringLiteral("%1×%2").arg(size.width).arg(size.height); }
+
+std::optional<int> positiveNumber(const QLineEdit* box)
+{
+    bool ok = false;
+    const int value = box->text().toInt(&ok);
+    return ok && value > 0 ? std::optional<int>(value) : std::nullopt;
+}
+
+}  // namespace
+
+PictureChecker::PictureChecker(ImageGroupList& groups, QLineEdit* moduleWidth, QLineEdit* moduleHeight, QObject* parent)
+    : QObject(parent), groups_(groups), moduleWidth_(moduleWidth), moduleHeight_(moduleHeight), settle_(new QTimer(this))
+{
+    settle_->setSingleShot(true);
+    settle_->setInterval(400);
+    connect(settle_, &QTimer::timeout, this, &PictureChecker::startLoads);
+
+    // A window of its own, owned by the main window (which takes it down).
+    auto* frame = new QFrame(groups_.viewport()->window(), Qt::ToolTip | Qt::FramelessWindowHint);
+    frame->setFrameShape(QFrame::Box);
+    frame->setObjectName(QStringLiteral("pictureThumbnail"));
+    popup_ = frame;
+    auto* layout = new QVBoxLayout(popup_);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(2);
+    popupPicture_ = new QLabel(popup_);
+    popupPicture_->setAlignment(Qt::AlignCenter);
+    popupCaption_ = new QLabel(popup_);
+    popupCaption_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(popupPicture_);
+    layout->addWidget(popupCaption_);
+
+    connect(&groups_, &ImageGroupList::groupCountChanged, this, [this] {
+        watchNewBoxes();
+        settle_->start();
+        refreshMarks();
+    });
+    connect(&groups_, &ImageGroupList::addressChanged, this, [this](QLineEdit* box) {
+        const int index = groups_.groupOf(box);
+        if (index < 0 || groups_.row(index).pictureBox != box)
+            return;
+        settle_->start();
+        // The first picture may be what the others are compared with.
+        if (index == 0)
+            refreshMarks();
+        else
+            refreshMark(box);
+    });
+    for (QLineEdit* box : {moduleWidth_, moduleHeight_})
+        connect(box, &QLineEdit::textChanged, this, &PictureChecker::refreshMarks);
+    // Nothing loads before the designer first changes the groups: the program's start
+    // stays free of downloads, and the sample picture shows no mark until then.
+    watchNewBoxes();
+}
+
+PictureChecker::~PictureChecker()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+        cancel_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& worker : workers_)
+        worker.join();
+}
+
+void PictureChecker::setSettleMilliseconds(int milliseconds) { settle_->setInterval(milliseconds); }
+
+void PictureChecker::setPaused(bool paused)
+{
+    paused_ = paused;
+    if (!paused_)
+        settle_->start();
+}
+
+void PictureChecker::watchNewBoxes()
+{
+    for (int index = 0; index < groups_.groupCount(); ++index) {
+        QLineEdit* box = groups_.row(index).pictureBox;
+        if (actions_.contains(box))
+            continue;
+        auto* action = new QAction(box);
+        action->setObjectName(QStringLiteral("pictureCheckMark"));
+        action->setVisible(false);
+        box->addAction(action, QLineEdit::TrailingPosition);
+        connect(action, &QAction::triggered, this, [this, box] { showThumbnail(box); });
+        actions_.insert(box, action);
+        box->installEventFilter(this);
+        connect(box, &QObject::destroyed, this, [this, box] {
+            actions_.remove(box);
+            marks_.remove(box);
+            if (popupFor_.isNull() && !popup_.isNull())
+                popup_->hide();
+        });
+    }
+}
+
+PictureChecker::Mark PictureChecker::markOf(const QLineEdit* pictureBox) const { return marks_.value(pictureBox); }
+
+QAction* PictureChecker::markAction(const QLineEdit* pictureBox) const
+{
+    QAction* action = actions_.value(pictureBox);
+    return action != nullptr && action->isVisible() ? action : nullptr;
+}
+
+std::optional<PictureSize> PictureChecker::expectedSize() const
+{
+    const std::optional<int> width = positiveNumber(moduleWidth_);
+    const std::optional<int> height = positiveNumber(moduleHeight_);
+    if (width && height)
+        return PictureSize{*width, *height};
+    // Without the module's size, the first group's picture sets the size of the others.
+    const QString first = PictureSizeDetector::downloadAddress(groups_.row(0).pictureBox->text());
+    const auto found = results_.constFind(first);
+    if (found != results_.cend() && found->done && found->size)
+        return found->size;
+    return std::nullopt;
+}
+
+void PictureChecker::refreshMarks()
+{
+    for (int index = 0; index < groups_.groupCount(); ++index)
+        refreshMark(groups_.row(index).pictureBox);
+}
+
+void PictureChecker::refreshMark(QLineEdit* box)
+{
+    QAction* action = actions_.value(box);
+    if (action == nullptr)
+        return;
+    Mark mark;
+    const QString address = PictureSizeDetector::downloadAddress(box->text());
+    const auto found = results_.constFind(address);
+    if (address.isEmpty()) {
+        mark = {State::None, QString()};
+    } else if (found == results_.cend() && !settle_->isActive() && !(loadingElsewhere_ && loadingElsewhere_(address))) {
+        mark = {State::None, QString()};  // not asked for yet
+    } else if (found == results_.cend() || !found->done) {
+        mark = {State::Loading, QStringLiteral("正在检查图片……")};
+    } else if (found->failure != State::None) {
+        mark = {found->failure, found->why};
+    } else {
+        const std::optional<PictureSize> expected = expectedSize();
+        if (expected && *expected != *found->size)
+            mark = {State::SizeDiffers, QStringLiteral("图片尺寸%1，和模块尺寸%2不一样").arg(sizeText(*found->size), sizeText(*expected))};
+        else
+            mark = {State::Fine, QStringLiteral("图片尺寸%1").arg(sizeText(*found->size))};
+    }
+    const Mark old = marks_.value(box);
+    if (old.state == mark.state && old.text == mark.text)
+        return;
+    marks_.insert(box, mark);
+    action->setVisible(mark.state != State::None);
+    if (mark.state != State::None)
+        action->setIcon(markIcon(mark.state));
+    action->setToolTip(mark.text);
+    action->setText(mark.text);
+    if (popupFor_ == box && popup_->isVisible())
+        showThumbnail(box);
+    emit markChanged(box);
+}
+
+void PictureChecker::startLoads()
+{
+    if (paused_)
+        return;
+    QStringList wanted;
+    for (int index = 0; index < groups_.groupCount(); ++index) {
+        const QString address = PictureSizeDetector::downloadAddress(groups_.row(index).pictureBox->text());
+        if (!address.isEmpty() && !wanted.contains(address))
+            wanted.append(address);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        queueLoads(wanted);
+    }
+    wake_.notify_all();
+    refreshMarks();
+}
+
+void PictureChecker::queueLoads(const QStringList& wanted)
+{
+    // Loads not started yet for addresses no box holds any more are dropped.
+    for (auto job = jobs_.begin(); job != jobs_.end();) {
+        if (wanted.contains(job->address)) {
+            ++job;
+            continue;
+        }
+        results_.remove(job->address);
+        job = jobs_.erase(job);
+    }
+    for (const QString& address : wanted) {
+        if (results_.contains(address) || (loadingElsewhere_ && loadingElsewhere_(address)))
+            continue;
+        results_.insert(address, Result{});
+        jobs_.push_back({address, timeoutMilliseconds_});
+        ++loadsStarted_;
+    }
+    while (workers_.size() < static_cast<std::size_t>(kParallelLoads) && workers_.size() < jobs_.size())
+        workers_.emplace_back([this] { runWorker(); });
+}
+
+void PictureChecker::runWorker()
+{
+    while (true) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_)
+                return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        HttpOptions options;
+        const long seconds = std::max(1, (job.timeoutMilliseconds + 999) / 1000);
+        options.connectTimeoutSeconds = seconds;
+        options.stallTimeoutSeconds = seconds;
+        options.maximumBodyBytes = static_cast<std::size_t>(kMaximumPictureBytes);
+        options.cancel = &cancel_;
+        const std::string body = HttpRequest(Text(QUrl(job.address).toEncoded().toStdString()), options);
+
+        Result result = resultOf(body, options.status, options.failure);
+        QMetaObject::invokeMethod(
+            this, [this, address = job.address, result = std::move(result)]() mutable { onLoaded(address, std::move(result)); },
+            Qt::QueuedConnection);
+    }
+}
+
+PictureChecker::Result PictureChecker::resultOf(const std::string& body, int status, const std::string& failure)
+{
+    Result result;
+    result.done = true;
+    if (!failure.empty()) {
+        const QString why = QString::fromStdString(failure);
+        if (why.contains(QStringLiteral("timed out"), Qt::CaseInsensitive) ||
+            why.contains(QStringLiteral("too slow"), Qt::CaseInsensitive)) {
+            result.failure = State::TimedOut;
+            result.why = QStringLiteral("图片加载超时：服务器太久没有回应");
+        } else {
+            result.failure = State::Unreachable;
+            result.why = QStringLiteral("图片无法加载：连不上服务器（%1）").arg(why);
+        }
+    } else if (status != 200) {
+        result.failure = State::NotFound;
+        result.why = QStringLiteral("找不到图片：服务器回答 %1").arg(status);
+    } else {
+        result.size = readPictureSize(body);
+        QImage picture;
+        if (result.size)
+            picture.loadFromData(reinterpret_cast<const uchar*>(body.data()), static_cast<int>(body.size()));
+        if (!result.size) {
+            result.failure = State::NotAPicture;
+            result.why = QStringLiteral("这个地址不是图片");
+        } else if (!picture.isNull()) {
+            result.thumbnail = picture.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+    }
+    return result;
+}
+
+void PictureChecker::setLoadingElsewhere(std::function<bool(const QString&)> loading)
+{
+    loadingElsewhere_ = std::move(loading);
+}
+
+void PictureChecker::adoptDownload(const QString& address, const QByteArray& bytes)
+{
+    if (address.isEmpty() || results_.contains(address))
+        return;
+    onLoaded(address, resultOf(bytes.toStdString(), 200, std::string()));
+}
+
+void PictureChecker::loadsMayStart() { settle_->start(); }
+
+void PictureChecker::onLoaded(const QString& address, Result result)
+{
+    results_.insert(address, std::move(result));
+    refreshMarks();
+}
+
+void PictureChecker::showThumbnail(QLineEdit* box)
+{
+    const auto found = results_.constFind(PictureSizeDetector::downloadAddress(box->text()));
+    if (found == results_.cend() || !found->done || !box->isVisible()) {
+        popup_->hide();
+        return;
+    }
+    popupFor_ = box;
+    if (found->thumbnail.isNull())
+        popupPicture_->clear();
+    else
+        popupPicture_->setPixmap(QPixmap::fromImage(found->thumbnail));
+    popupPicture_->setVisible(!found->thumbnail.isNull());
+    popupCaption_->setText(marks_.value(box).text);
+    popup_->adjustSize();
+    popup_->move(box->mapToGlobal(QPoint(box->width() - popup_->width(), box->height() + 2)));
+    popup_->show();
+}
+
+bool PictureChecker::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (box == nullptr || !actions_.contains(box))
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::Enter: showThumbnail(box); break;
+    case QEvent::FocusOut:
+        if (popupFor_ == box)
+            popup_->hide();
+        break;
+    case QEvent::Leave:
+        if (popupFor_ == box && !box->hasFocus())
+            popup_->hide();
+        break;
+    default: break;
+    }
+    return false;
+}
+
+}  // namespace zova

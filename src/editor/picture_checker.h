@@ -1,0 +1,145 @@
+// Checks the picture of every group in the background: each address is fetched through
+// the network helper (a few at a time, each address once; the answers are kept), its
+// pixel size read and compared with the module's width and height. A mark at the end of
+// each picture box tells how it went; hovering over or focusing the box shows a small
+// thumbnail with the size.
+#pragma once
+
+#include "editor/picture_size.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QTimer;
+class QWidget;
+
+namespace zova {
+
+class ImageGroupList;
+
+class PictureChecker : public QObject {
+    Q_OBJECT
+public:
+    // How many pictures load at the same time.
+    static constexpr int kParallelLoads = 3;
+
+    // Watches the groups of `groups`; `moduleWidth` and `moduleHeight` give the size the
+    // pictures should have.
+    PictureChecker(ImageGroupList& groups, QLineEdit* moduleWidth, QLineEdit* moduleHeight, QObject* parent = nullptr);
+    ~PictureChecker() override;
+
+    enum class State {
+        None,         // empty, or not an http(s) address: nothing is fetched
+        Loading,
+        Fine,
+        SizeDiffers,
+        NotFound,     // the server answered, but not with the picture
+        NotAPicture,
+        TimedOut,
+        Unreachable,  // no answer at all
+    };
+    struct Mark {
+        State state = State::None;
+        QString text;  // what the mark's tooltip says
+    };
+    Mark markOf(const QLineEdit* pictureBox) const;
+    // The mark's action inside the box; null while the box shows none.
+    QAction* markAction(const QLineEdit* pictureBox) const;
+    // The thumbnail shown for a focused or hovered box (a tooltip window): the picture and
+    // a line with its size.
+    QWidget* thumbnailPopup() const { return popup_.data(); }
+    QLabel* thumbnailPicture() const { return popupPicture_; }
+    QLabel* thumbnailCaption() const { return popupCaption_; }
+
+    // No data for this long ends a load (default 15 s, whole seconds rounded up).
+    void setTimeoutMilliseconds(int milliseconds) { timeoutMilliseconds_ = milliseconds; }
+    // Typing waits this long after the last key before its address loads (default 400 ms).
+    void setSettleMilliseconds(int milliseconds);
+
+    // While paused, no load starts (the marks of new addresses show loading); resuming
+    // starts what waits.
+    void setPaused(bool paused);
+
+    // Another part of the window loads pictures too (the first picture's size detection):
+    // an address it is loading now is not loaded again, and what it downloaded is taken
+    // (adoptDownload). Call loadsMayStart() when it has finished one.
+    void setLoadingElsewhere(std::function<bool(const QString& address)> loading);
+    void adoptDownload(const QString& address, const QByteArray& bytes);
+    void loadsMayStart();
+
+    // How many loads have been started so far (each address once).
+    int loadsStarted() const { return loadsStarted_; }
+
+signals:
+    // A box's mark changed.
+    void markChanged(QLineEdit* pictureBox);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Result {
+        bool done = false;
+        State failure = State::None;  // for a failed load
+        QString why;
+        std::optional<PictureSize> size;
+        QImage thumbnail;
+    };
+    void watchNewBoxes();
+    void scheduleLoads();
+    void startLoads();
+    void queueLoads(const QStringList& wanted);  // under mutex_
+    void refreshMarks();
+    void refreshMark(QLineEdit* box);
+    void runWorker();
+    void onLoaded(const QString& address, Result result);
+    static Result resultOf(const std::string& body, int status, const std::string& failure);
+    std::optional<PictureSize> expectedSize() const;
+    void showThumbnail(QLineEdit* box);
+
+    ImageGroupList& groups_;
+    QLineEdit* moduleWidth_;
+    QLineEdit* moduleHeight_;
+    QTimer* settle_;
+    QPointer<QWidget> popup_;
+    QLabel* popupPicture_;
+    QLabel* popupCaption_;
+    QPointer<QLineEdit> popupFor_;
+    QHash<const QLineEdit*, QAction*> actions_;
+    QHash<const QLineEdit*, Mark> marks_;
+    QHash<QString, Result> results_;  // by download address; an entry without `done` is loading
+    int timeoutMilliseconds_ = 15000;
+    int loadsStarted_ = 0;
+    bool paused_ = false;
+    std::function<bool(const QString&)> loadingElsewhere_;
+
+    // Shared with the workers, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    struct Job {
+        QString address;
+        int timeoutMilliseconds;
+    };
+    std::deque<Job> jobs_;
+    bool stopping_ = false;
+    std::atomic<bool> cancel_{false};
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace zova
