@@ -6,9 +6,9 @@
 #include "generator/carousel_settings.h"
 #include "generator/forum_page.h"
 #include "generator/settings_file.h"
-#include "generator/settings_storage.h"
 #include "generator/template_set.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "text/charset.h"
 #include "text/datetime.h"
 
@@ -72,7 +72,7 @@ struct Failure {
 // Paths come as UTF-8 (platform::commandLineArguments).
 std::string readFile(const std::string& path)
 {
-    const std::filesystem::path file = zova::utf8Path(path);
+    const std::filesystem::path file = zova::platform::utf8Path(path);
     std::error_code error;
     if (std::filesystem::is_directory(file, error)) {
         fail("'" + path + "' is a folder, not a file");

@@ -1,25 +1,25 @@
 // The program as the kernel library of the runtime archive (see program_block.h).
 #include "http/http_request.h"
 #include "launcher/program_block.h"
+#include "platform/module_path.h"
 #include "preview/preview_loader.h"
 #include "shell/program.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
 // The launcher unpacks the preview plugin and the network helper next to this library.
 QString folderOfThisLibrary()
 {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&folderOfThisLibrary), &info) == 0 || info.dli_fname == nullptr) return {};
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+    const std::filesystem::path library = zova::platform::modulePathOf(reinterpret_cast<const void*>(&folderOfThisLibrary));
+    if (library.empty()) return {};
+    return QFileInfo(library).absolutePath();
 }
 
 extern "C" __attribute__((visibility("hidden"))) void zovaKernelEntry(const void* block)

@@ -1,6 +1,7 @@
 // Saving and reading settings files: what only Windows has (file attributes, files held
 // open without shared deletion, devices, wide-character names).
 #include "generator/settings_storage.h"
+#include "platform/files.h"
 
 #include "support/temp_folder.h"
 
@@ -70,13 +71,13 @@ TEST(SettingsStorageWindows, DevicesAreNoFilesAndNamesAreWide)
 
     // A folder and a file named in Chinese, through the UTF-8 names the program uses.
     TempFolder folder;
-    const fs::path chinese = folder.path / utf8Path("用户文件夹");
+    const fs::path chinese = folder.path / platform::utf8Path("用户文件夹");
     const FileWriteResult saved = addHistoryEntry(chinese, {2026, 12, 13, 9, 5, 3}, "历史");
     ASSERT_TRUE(saved.ok()) << saved.error.message();
     const fs::path wide = folder.path / L"用户文件夹" / L"轮播设置_2026-12-13_09-05-03.json";
     EXPECT_TRUE(fs::is_regular_file(wide));
     EXPECT_EQ(readWholeFile(wide, 100).bytes, "历史");
-    EXPECT_EQ(pathUtf8(wide.filename()), "轮播设置_2026-12-13_09-05-03.json");
+    EXPECT_EQ(platform::pathUtf8(wide.filename()), "轮播设置_2026-12-13_09-05-03.json");
 }
 
 }  // namespace

@@ -91,6 +91,8 @@ std::error_code readWholeFile(const fs::path& path, std::size_t maxBytes, std::s
     return error;
 }
 
+std::error_code makeExecutable(const fs::path&) { return {}; }
+
 SaveResult replaceFile(const fs::path& target, const std::string& bytes)
 {
     SaveResult result;

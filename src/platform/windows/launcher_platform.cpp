@@ -1,0 +1,108 @@
+#include "platform/launcher_platform.h"
+
+#include "platform/windows/launcher_text.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace zova::launcher::platform {
+
+std::string ownExecutablePath()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (n == 0) return {};
+        if (n < path.size()) {
+            path.resize(n);
+            return narrow(path);
+        }
+        path.resize(path.size() * 2);
+    }
+    return {};
+}
+
+FileHandle openForReading(const std::string& path)
+{
+    const HANDLE h = ::CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    return h == INVALID_HANDLE_VALUE ? kNoFile : FileHandle(h);
+}
+
+bool fileSize(FileHandle file, std::uint64_t& size)
+{
+    LARGE_INTEGER n{};
+    if (!::GetFileSizeEx(HANDLE(file), &n) || n.QuadPart < 0) return false;
+    size = std::uint64_t(n.QuadPart);
+    return true;
+}
+
+bool readAt(FileHandle file, std::uint64_t pos, void* into, std::size_t n)
+{
+    auto* out = static_cast<char*>(into);
+    while (n > 0) {
+        OVERLAPPED at{};
+        at.Offset = DWORD(pos);
+        at.OffsetHigh = DWORD(pos >> 32);
+        const DWORD want = n > 0x40000000u ? 0x40000000u : DWORD(n);
+        DWORD got = 0;
+        if (!::ReadFile(HANDLE(file), out, want, &got, &at) || got == 0) return false;
+        out += got;
+        pos += got;
+        n -= got;
+    }
+    return true;
+}
+
+void closeFile(FileHandle file)
+{
+    if (file != kNoFile) ::CloseHandle(HANDLE(file));
+}
+
+void* loadLibrary(const std::string& path)
+{
+    std::wstring name = widen(path);
+    const bool hasFolder = name.find_first_of(L"\\/") != std::wstring::npos;
+    if (!hasFolder) return ::LoadLibraryW(name.c_str());
+    // A library in the extraction folder finds the libraries it needs beside it.
+    for (wchar_t& c : name)
+        if (c == L'/') c = L'\\';
+    return ::LoadLibraryExW(name.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+void* findSymbol(void* library, const char* name)
+{
+    return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void runBeside(const std::function<void()>& beside, const std::function<void()>& here)
+{
+    auto start = [](LPVOID work) -> DWORD {
+        (*static_cast<const std::function<void()>*>(work))();
+        return 0;
+    };
+    const HANDLE thread = ::CreateThread(nullptr, 0, start, const_cast<std::function<void()>*>(&beside), 0, nullptr);
+    if (!thread) {
+        beside();
+        here();
+        return;
+    }
+    here();
+    ::WaitForSingleObject(thread, INFINITE);
+    ::CloseHandle(thread);
+}
+
+void showError(const char* message)
+{
+    // Standard error, when there is one (a console, or a pipe of whoever started us).
+    const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (err && err != INVALID_HANDLE_VALUE) {
+        const std::string line = std::string(message) + "\n";
+        DWORD put = 0;
+        ::WriteFile(err, line.data(), DWORD(line.size()), &put, nullptr);
+    }
+    ::MessageBoxW(nullptr, widen(message).c_str(), L"Error", MB_OK | MB_ICONERROR);
+}
+
+}  // namespace zova::launcher::platform
