@@ -24,6 +24,12 @@ std::string gbkOf(QStringView text)
 
 bool isControl(char32_t code) { return code < 0x20 || (code >= 0x7F && code < 0xA0); }
 
+// What GBK makes of a character it lacks: one "?" for each UTF-16 unit of it.
+bool onlyQuestionMarks(const std::string& bytes)
+{
+    return !bytes.empty() && bytes.find_first_not_of('?') == std::string::npos;
+}
+
 QString codeName(char32_t code)
 {
     return QStringLiteral("U+") + QStringLiteral("%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0')).toUpper();
@@ -48,7 +54,7 @@ CharacterProblem problemOf(const QString& caption, const QString& text)
         if (isControl(code)) {
             if (!problem.control.contains(character))
                 problem.control += character;
-        } else if (lossy && code != U'?' && gbkOf(character) == "?") {
+        } else if (lossy && code != U'?' && onlyQuestionMarks(gbkOf(character))) {
             if (!problem.unencodable.contains(character))
                 problem.unencodable += character;
         }
