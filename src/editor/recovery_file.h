@@ -13,7 +13,7 @@ namespace zova {
 
 class MainWindow;
 
-// "recovery.json" in the program's per-user data folder (beside history/).
+// "recovery.json" in the program's per-user data folder (beside the recent carousels).
 QString recoveryFilePath();
 
 // What the start asks when a recovery file is there.
