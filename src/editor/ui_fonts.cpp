@@ -5,7 +5,7 @@
 #include <QLoggingCategory>
 #include <QResource>
 
-#include <fontconfig/fontconfig.h>
+#include "platform/font_configuration.h"
 
 #include <future>
 #include <system_error>
@@ -42,7 +42,7 @@ void startReadingFontConfiguration()
     if (read.valid())
         return;
     try {
-        read = std::async(std::launch::async, [] { FcInit(); });
+        read = std::async(std::launch::async, [] { platform::readFontConfiguration(); });
     } catch (const std::system_error&) {
         // No thread to spare: the configuration is read when it is first needed.
     }

@@ -1,13 +1,9 @@
 #include "generator/settings_storage.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <tuple>
 #include <utility>
 
@@ -16,8 +12,6 @@ namespace zova {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::error_code lastError() { return {errno, std::generic_category()}; }
 
 const char* const kNamePrefix = "轮播设置_";
 const char* const kNameSuffix = ".json";
@@ -56,62 +50,18 @@ bool parseHistoryName(std::string_view name, std::string& stamp, long& sequence)
     return true;
 }
 
-// Permissions for a new file, as the system would give one made by open(): the process's
-// file creation mask can only be read by setting it.
-mode_t newFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 }  // namespace
 
 FileReadResult readWholeFile(const fs::path& path, std::size_t maxBytes)
 {
     FileReadResult result;
-    // Not blocking: opening a named pipe would otherwise wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        result.error = lastError();
-        return result;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        result.error = lastError();
-    } else if (S_ISDIR(info.st_mode)) {
-        result.error = std::make_error_code(std::errc::is_a_directory);
-    } else if (!S_ISREG(info.st_mode)) {
-        result.error = std::make_error_code(std::errc::invalid_argument);
-    } else {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                result.error = lastError();
-                break;
-            }
-            if (got == 0)
-                break;
-            if (result.bytes.size() + static_cast<std::size_t>(got) > maxBytes) {
-                result.tooLarge = true;
-                result.error = std::make_error_code(std::errc::file_too_large);
-                break;
-            }
-            result.bytes.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    ::close(fd);
-    if (result.error)
-        result.bytes.clear();
+    result.error = platform::readWholeFile(path, maxBytes, result.bytes);
+    result.tooLarge = result.error == std::errc::file_too_large;
     return result;
 }
 
 FileWriteResult replaceFileContents(const fs::path& path, const std::string& bytes)
 {
-    FileWriteResult result;
     fs::path target = path;
     std::error_code ignored;
     if (fs::is_symlink(fs::symlink_status(path, ignored))) {
@@ -120,47 +70,24 @@ FileWriteResult replaceFileContents(const fs::path& path, const std::string& byt
         if (!ignored)
             target = resolved;
     }
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-
-    std::string temporary = (folder / ".zova-save-XXXXXX").string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        result.failedAt = FileWriteResult::Step::Create;
-        result.error = lastError();
-        return result;
+    const platform::SaveResult saved = platform::replaceFile(target, bytes);
+    FileWriteResult result;
+    result.error = saved.error;
+    switch (saved.failedAt) {
+    case platform::SaveStep::None: result.failedAt = FileWriteResult::Step::None; break;
+    case platform::SaveStep::Create: result.failedAt = FileWriteResult::Step::Create; break;
+    case platform::SaveStep::Write: result.failedAt = FileWriteResult::Step::Write; break;
+    case platform::SaveStep::Rename: result.failedAt = FileWriteResult::Step::Rename; break;
     }
-    struct stat old {};
-    const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    (void)::fchmod(fd, existed ? (old.st_mode & 07777) : newFileMode());
-
-    const auto fail = [&](FileWriteResult::Step step, bool open) {
-        result.failedAt = step;
-        result.error = lastError();
-        if (open)
-            ::close(fd);
-        ::unlink(temporary.c_str());
-        return result;
-    };
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return fail(FileWriteResult::Step::Write, true);
-        written += static_cast<std::size_t>(put);
-    }
-    // The data must be on disk before the name points at it, or a crash could leave an
-    // empty file where the old one was.
-    if (::fsync(fd) != 0)
-        return fail(FileWriteResult::Step::Write, true);
-    if (::close(fd) != 0)
-        return fail(FileWriteResult::Step::Write, false);
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-        return fail(FileWriteResult::Step::Rename, false);
     return result;
+}
+
+fs::path utf8Path(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+std::string pathUtf8(const fs::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 std::string settingsFileName(const DateTime& moment, int sequence)
@@ -169,8 +96,10 @@ std::string settingsFileName(const DateTime& moment, int sequence)
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d_%02d-%02d-%02d", moment.year, moment.month, moment.day,
                   moment.hour, moment.minute, moment.second);
     std::string name = std::string(kNamePrefix) + stamp;
-    if (sequence > 1)
-        name += "_" + std::to_string(sequence);
+    if (sequence > 1) {
+        name += '_';
+        name += std::to_string(sequence);
+    }
     return name + kNameSuffix;
 }
 
@@ -187,7 +116,7 @@ std::vector<fs::path> historyFiles(const fs::path& folder)
         std::string stamp;
         long sequence = 0;
         std::error_code typeError;
-        if (it->is_regular_file(typeError) && parseHistoryName(it->path().filename().string(), stamp, sequence))
+        if (it->is_regular_file(typeError) && parseHistoryName(pathUtf8(it->path().filename()), stamp, sequence))
             entries.push_back({std::move(stamp), sequence, it->path()});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -212,9 +141,9 @@ FileWriteResult addHistoryEntry(const fs::path& folder, const DateTime& moment, 
         return result;
     }
     int sequence = 1;
-    while (fs::exists(fs::symlink_status(folder / settingsFileName(moment, sequence), error)))
+    while (fs::exists(fs::symlink_status(folder / utf8Path(settingsFileName(moment, sequence)), error)))
         ++sequence;
-    const FileWriteResult result = replaceFileContents(folder / settingsFileName(moment, sequence), bytes);
+    const FileWriteResult result = replaceFileContents(folder / utf8Path(settingsFileName(moment, sequence)), bytes);
     if (!result.ok())
         return result;
     const std::vector<fs::path> files = historyFiles(folder);

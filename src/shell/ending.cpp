@@ -4,12 +4,11 @@
 #include "shell/instance_activation.h"
 #include "shell/workers.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
-#include <xcb/xcb.h>
+#include "platform/window_system.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,34 +33,14 @@ void exitHook()
     std::_Exit(0);
 }
 
-// The main window destroyed by another X client ends the program as closing it does.
-class MainWindowDestroyFilter : public QAbstractNativeEventFilter {
-public:
-    explicit MainWindowDestroyFilter(WId window) : window_(window) {}
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
-    {
-        if (eventType != "xcb_generic_event_t") return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
-        const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
-        if (destroyed->window == window_) QCoreApplication::exit(0);
-        return false;
-    }
-
-private:
-    WId window_;
-};
-
 }  // namespace
 
 void armEnding(QApplication& app, QWidget& mainWindow, Workers& workers)
 {
     // Closing the main window ends the program, whatever other windows are open.
     QObject::connect(&mainWindow, &QObject::destroyed, [] { QCoreApplication::exit(0); });
-    // Owned by the application object, which removes it when it goes.
-    auto* filter = new MainWindowDestroyFilter(mainWindow.winId());
-    app.installNativeEventFilter(filter);
-    QObject::connect(&app, &QObject::destroyed, [filter] { delete filter; });
+    // The main window destroyed by another X client ends the program as closing it does.
+    platform::watchWindowDestroyedFromOutside(app, mainWindow.winId(), [] { QCoreApplication::exit(0); });
 
     armedWorkers = &workers;
     std::atexit(exitHook);

@@ -1,13 +1,12 @@
 // The program as the kernel library of the runtime archive (see program_block.h).
 #include "http/http_request.h"
 #include "launcher/program_block.h"
-#include "preview/preview_loader.h"
+#include "platform/own_files.h"
+#include "shell/preview_command.h"
 #include "shell/program.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,12 +16,12 @@ namespace {
 // The launcher unpacks the preview plugin and the network helper next to this library.
 QString folderOfThisLibrary()
 {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&folderOfThisLibrary), &info) == 0 || info.dli_fname == nullptr) return {};
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+    const std::string path = zova::platform::pathOfFileHolding(reinterpret_cast<const void*>(&folderOfThisLibrary));
+    if (path.empty()) return {};
+    return QFileInfo(QString::fromStdString(path)).absolutePath();
 }
 
-extern "C" __attribute__((visibility("hidden"))) void zovaKernelEntry(const void* block)
+extern "C" void zovaKernelEntry(const void* block)
 {
     using namespace zova::launcher;
     const auto* program = static_cast<const ProgramBlock*>(block);
@@ -31,9 +30,9 @@ extern "C" __attribute__((visibility("hidden"))) void zovaKernelEntry(const void
         std::exit(kBadProgramBlockStatus);
     }
     const QString folder = folderOfThisLibrary();
-    zova::setPreviewPluginFolders({folder});
-    zova::setHttpHelperCandidates({QFile::encodeName(folder + QStringLiteral("/zova-fetch")).toStdString()});
-    const int status = zova::runProgram(program->argc, program->argv);
+    zova::setPreviewEngineFolders({folder});
+    zova::setHttpHelperCandidates({(folder + QStringLiteral("/zova-fetch") + QString::fromLatin1(zova::platform::kProgramSuffix)).toStdString()});
+    const int status = zova::runProgram(program->argc, program->argv, folder);
     if (status != 0) std::exit(status);
 }
 

@@ -1,15 +1,17 @@
 #include "http/http_request.h"
-#include "preview/preview_loader.h"
+#include "shell/preview_command.h"
 #include "shell/program.h"
+
+#include "platform/own_files.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 int main(int argc, char** argv)
 {
-    const QString ownFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    zova::setPreviewPluginFolders({ownFolder, QStringLiteral(ZOVA_PREVIEW_PLUGIN_DIR)});
+    const QString ownFolder = QFileInfo(QString::fromStdString(zova::platform::executablePath())).canonicalPath();
+    zova::setPreviewEngineFolders({ownFolder, QStringLiteral(ZOVA_PREVIEW_PLUGIN_DIR)});
     zova::setHttpHelperCandidates(
-        {QFile::encodeName(ownFolder + QStringLiteral("/zova-fetch")).toStdString(), ZOVA_FETCH_HELPER_BUILT});
-    return zova::runProgram(argc, argv);
+        {(ownFolder + QStringLiteral("/zova-fetch") + QString::fromLatin1(zova::platform::kProgramSuffix)).toStdString(), ZOVA_FETCH_HELPER_BUILT});
+    return zova::runProgram(argc, argv, ownFolder);
 }

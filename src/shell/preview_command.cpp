@@ -58,6 +58,8 @@ void runPreviewCommand(MainWindow& window)
     engine->showPage(QByteArray(previewPageText.bytes().data(), static_cast<qsizetype>(previewPageText.bytes().size())));
 }
 
+void setPreviewEngineFolders(const QStringList& folders) { setPreviewPluginFolders(folders); }
+
 QWidget* previewWindow()
 {
     PreviewEngine* engine = loadedPreviewEngine();

@@ -1,6 +1,8 @@
 // The preview command: composes the shop page around the module text and shows it.
 #pragma once
 
+#include <QStringList>
+
 class QWidget;
 
 namespace zova {
@@ -22,7 +24,12 @@ extern const char* const kBrowserStoppedMessage;
 // The browser engine is loaded at the first preview (see preview_loader.h).
 void runPreviewCommand(MainWindow& window);
 
-// The open preview window, or null (also while the engine has not been loaded).
+// Where the browser engine is looked for, first folder first (see preview_loader.h). A build
+// without the engine shows the page in the system's default browser and looks for nothing.
+void setPreviewEngineFolders(const QStringList& folders);
+
+// The open preview window, or null (also while the engine has not been loaded, and always
+// in a build without the engine).
 QWidget* previewWindow();
 
 }  // namespace zova

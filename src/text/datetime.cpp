@@ -1,6 +1,7 @@
 #include "text/datetime.h"
 
-#include <ctime>
+#include "platform/clock.h"
+
 #include <string>
 
 namespace zova {
@@ -47,11 +48,8 @@ bool readDigits(std::string_view s, size_t at, size_t count, int& value)
 
 DateTime currentLocalDateTime()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                    local.tm_hour,        local.tm_min,     local.tm_sec};
+    const platform::LocalTime t = platform::localTimeNow();
+    return DateTime{t.year, t.month, t.day, t.hour, t.minute, t.second};
 }
 
 std::optional<DateTime> parseDateTime(std::string_view text)

@@ -1,10 +1,11 @@
 #include "text/text.h"
 
+#include "platform/byte_search.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <string.h>  // memmem (GNU)
 
 namespace zova {
 
@@ -101,7 +102,7 @@ std::vector<size_t> failureTable(std::string_view pat)
 }
 
 // Finds the occurrences of a search text that begin and end at character boundaries.
-// Searches move only forward. The fast path is memmem; a candidate that begins inside a
+// Searches move only forward. The fast path is the C library's byte search; a candidate that begins inside a
 // double-byte character is rejected and costs one comparison of the search text. Should
 // rejections add up to more work than the text is long (a search text built to sit on the
 // second bytes of characters), the finder switches to a KMP scan, which keeps every search
@@ -155,8 +156,8 @@ public:
 private:
     size_t memFind(size_t p) const
     {
-        const void* hit = memmem(hay_.data() + p, hay_.size() - p, pat_.data(), pat_.size());
-        return hit ? static_cast<size_t>(static_cast<const char*>(hit) - hay_.data()) : npos;
+        const char* hit = platform::findBytes(hay_.data() + p, hay_.size() - p, pat_.data(), pat_.size());
+        return hit ? static_cast<size_t>(hit - hay_.data()) : npos;
     }
 
     size_t kmpFind(size_t p) const

@@ -51,12 +51,8 @@ SYSTEM_HEADER = re.compile(
 # Files that still call the system directly, to be moved under src/platform; a file listed
 # here that no longer includes a system header fails the check, so the list only shrinks.
 NOT_YET_MOVED = {
-    "src/editor/ui_fonts.cpp",
-    "src/generator/settings_storage.cpp",
     "src/launcher/folder_posix.cpp",
     "src/launcher/platform_posix.cpp",
-    "src/shell/ending.cpp",
-    "src/shell/kernel_entry.cpp",
     "tools/zova_pack.cpp",
 
     "src/preview/browser_sandbox.cpp",
