@@ -99,12 +99,14 @@ TEST_F(PreviewInBrowserTest, TheInputChecksStopItBeforeAnyFile)
 {
     // OK on the size warning goes back to the window: no page, no request.
     setText("编辑框_海报宽度", QStringLiteral("990"));
-    BoxScript script({Answer::Ok});
-    clickPreview();
-    ASSERT_EQ(script.seen.size(), 1u);
-    EXPECT_TRUE(script.seen[0].text.startsWith(QStringLiteral("请检查模块宽度或模块高度是否填写正确")));
-    EXPECT_TRUE(browser.opened.isEmpty());
-    EXPECT_TRUE(previewPageText.bytes().empty());
+    {
+        BoxScript script({Answer::Ok});
+        clickPreview();
+        ASSERT_EQ(script.seen.size(), 1u);
+        EXPECT_TRUE(script.seen[0].text.startsWith(QStringLiteral("请检查模块宽度或模块高度是否填写正确")));
+        EXPECT_TRUE(browser.opened.isEmpty());
+        EXPECT_TRUE(previewPageText.bytes().empty());
+    }
 
     // Cancel goes on: the page opens all the same.
     BoxScript goOn({Answer::Cancel});
