@@ -123,7 +123,7 @@ TEST_F(HelperCandidates, AMissingOrSilentHelperFailsTheCallWithAReason) {
     } cases[] = {
         {{}, "", "no network helper (zova-fetch) among: none"},
         {{"/nonexistent/zova-fetch"}, "", "no network helper (zova-fetch) among: /nonexistent/zova-fetch"},
-        {{"/bin/true"}, "", "the network helper ended without an answer"},
+        {{ZOVA_SILENT_PROGRAM}, "", "the network helper ended without an answer"},
         {{"/nonexistent/zova-fetch", ZOVA_FETCH_HELPER}, "x", ""},
     };
     for (const auto& c : cases) {

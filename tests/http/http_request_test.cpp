@@ -1,22 +1,21 @@
 // The exchange as the server sees it and as the caller gets it back, against a raw
 // socket server on 127.0.0.1.
 #include "http/http_request.h"
+#include "http_stack.h"
 #include "raw_server.h"
+#include "support/texts.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <map>
 
 using zova::HttpOptions;
 using zova::HttpRequest;
 using zova::Text;
+using zova::test::kEmptyValue;
+using zova::test::kStackLines;
 using zova::test::RawServer;
+using zova::test::wineCannotShow;
 
 namespace {
 
@@ -62,7 +61,8 @@ TEST(HttpRequestTest, PlainGetSendsTheBuiltHeaderTextAndReturnsTheRawAnswer) {
 
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0],
-              "GET /page?a=1 HTTP/1.1\r\n" + hostLine(server) + kDefaultAgentLine + defaultLines(url) + "\r\n");
+              "GET /page?a=1 HTTP/1.1\r\n" + hostLine(server) + kDefaultAgentLine + defaultLines(url) + kStackLines +
+                  "\r\n");
     EXPECT_EQ(options.responseHeaders, Text(answerHead));
     EXPECT_EQ(options.receivedCookies, Text());
     EXPECT_FALSE(options.cookies.has_value());
@@ -110,7 +110,7 @@ TEST(HttpRequestTest, MethodsSendTheirVerbAndBody) {
         const std::string request = server.requests()[i];
         std::string expected = c.verb + " /form HTTP/1.1\r\n" + hostLine(server) + kDefaultAgentLine + defaultLines(url);
         if (c.verb == "POST") expected += "Content-Length: " + std::to_string(c.body.size()) + "\r\n";
-        expected += "\r\n";
+        expected += kStackLines + "\r\n";
         EXPECT_EQ(headOf(request), expected);
         EXPECT_EQ(bodyOf(request) == c.body, true) << "body of " << bodyOf(request).size() << " bytes";
     }
@@ -149,7 +149,7 @@ TEST(HttpRequestTest, ExtraHeadersAndCookiesMakeTheHeaderText) {
         {"a lower-case user agent line is recognised", 0, "user-agent: lower/1\r\nX-B: 2", std::nullopt,
          "user-agent: lower/1\r\nX-B: 2\r\n" + defaultLines(url)},
         {"a line without a value is sent as well", 0, "X-Empty:\r\nUser-Agent:", std::nullopt,
-         "X-Empty:\r\nUser-Agent:\r\n" + defaultLines(url)},
+         "X-Empty" + kEmptyValue + "\r\nUser-Agent" + kEmptyValue + "\r\n" + defaultLines(url)},
         {"supplied cookies form the last line", 0, "", "a=1; b=2",
          kDefaultAgentLine + defaultLines(url) + "Cookie: a=1; b=2\r\n"},
         {"supplied empty cookies add no line", 0, "", "", kDefaultAgentLine + defaultLines(url)},
@@ -167,7 +167,7 @@ TEST(HttpRequestTest, ExtraHeadersAndCookiesMakeTheHeaderText) {
         HttpRequest(url, options);
         ASSERT_EQ(server.requests().size(), i + 1);
         const std::string verb = c.method == 1 ? "POST" : "GET";
-        EXPECT_EQ(server.requests()[i], verb + " /h HTTP/1.1\r\n" + hostLine(server) + c.afterHost + "\r\n");
+        EXPECT_EQ(server.requests()[i], verb + " /h HTTP/1.1\r\n" + hostLine(server) + c.afterHost + kStackLines + "\r\n");
     }
 }
 
@@ -309,6 +309,7 @@ TEST(HttpRequestTest, PostRedirectsFollowBrowsers) {
 }
 
 TEST(HttpRequestTest, AHeaderBlockOverTheBufferIsNotDelivered) {
+    if (wineCannotShow("its WinHTTP cuts header lines longer than about 1500 bytes")) GTEST_SKIP();
     // The block with its blank line must leave room for a terminating zero in 5000 bytes.
     const std::string before = "HTTP/1.1 200 OK\r\nSet-Cookie: a=1; Path=/\r\nX-Pad: ";
     const std::string after = "\r\nContent-Length: 4\r\nConnection: close\r\n\r\n";
@@ -359,6 +360,9 @@ TEST(HttpRequestTest, AnswerShapes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.answer.find("100 Continue") != std::string::npos &&
+            wineCannotShow("its WinHTTP fails on an interim answer that arrives with the final one"))
+            continue;
         RawServer server(answerAlways(c.answer));
         HttpOptions options;
         EXPECT_EQ(HttpRequest(server.base() + "/", options), c.body);
@@ -379,40 +383,19 @@ TEST(HttpRequestTest, ReceivedCookiesTakeTheFirstPairOfEachLine) {
 TEST(HttpRequestTest, FailuresGiveAnEmptyBody) {
     RawServer silent([](const std::string&) { return std::optional<std::string>(); });
 
+    namespace sockets = zova::test::sockets;
     // A port where nobody listens.
     int closedPort = 0;
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        closedPort = ntohs(address.sin_port);
-        ::close(fd);
-    }
+    sockets::closeSocket(sockets::boundSocket(-1, closedPort));
+    ASSERT_NE(closedPort, 0);
 
     // A listening socket whose queue is full and which never accepts: further
     // connections are never completed, and only the connect time-out ends the wait.
-    const int fullFd = ::socket(AF_INET, SOCK_STREAM, 0);
-    std::vector<int> queued;
     int fullPort = 0;
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::bind(fullFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(::listen(fullFd, 0), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(fullFd, reinterpret_cast<sockaddr*>(&address), &length);
-        fullPort = ntohs(address.sin_port);
-        for (int i = 0; i < 2; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-            queued.push_back(fd);
-        }
-    }
+    const sockets::Socket fullFd = sockets::boundSocket(0, fullPort);
+    ASSERT_NE(fullFd, sockets::kNoSocket);
+    std::vector<sockets::Socket> queued;
+    for (int i = 0; i < 2; ++i) queued.push_back(sockets::connectWithoutWaiting(fullPort));
 
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"a server that never answers", silent.base() + "/wait"},
@@ -432,8 +415,8 @@ TEST(HttpRequestTest, FailuresGiveAnEmptyBody) {
         EXPECT_EQ(*options.cookies, Text("a=1; b=2"));
     }
     EXPECT_EQ(silent.requests().size(), 1u);
-    for (const int fd : queued) ::close(fd);
-    ::close(fullFd);
+    for (const sockets::Socket fd : queued) sockets::closeSocket(fd);
+    sockets::closeSocket(fullFd);
 }
 
 TEST(HttpRequestTest, AnAddressThatCannotBeOpenedLeavesTheOutputs) {
@@ -459,7 +442,7 @@ TEST(HttpRequestTest, AProxyGetsTheWholeAddress) {
     EXPECT_EQ(HttpRequest(url, options), "via proxy");
     ASSERT_EQ(proxy.requests().size(), 1u);
     EXPECT_EQ(proxy.requests()[0], "GET http://example.invalid:8080/p?q=1 HTTP/1.1\r\nHost: example.invalid:8080\r\n" +
-                                       kDefaultAgentLine + defaultLines(url) + "\r\n");
+                                       kDefaultAgentLine + defaultLines(url) + kStackLines + "\r\n");
 }
 
 TEST(HttpRequestTest, ASecureAddressAsksTheProxyForATunnel) {
@@ -471,19 +454,18 @@ TEST(HttpRequestTest, ASecureAddressAsksTheProxyForATunnel) {
     const std::string request = proxy.requests()[0];
     EXPECT_EQ(request.substr(0, request.find("\r\n") + 2), "CONNECT secure.invalid:443 HTTP/1.1\r\n");
     // Nothing of the request itself reaches the proxy.
-    EXPECT_EQ(request.find("Referer"), std::string::npos);
+    if (!wineCannotShow("its WinHTTP copies the request's own header lines into the CONNECT request")) {
+        EXPECT_EQ(request.find("Referer"), std::string::npos);
+    }
     EXPECT_EQ(options.responseHeaders, Text());
 }
 
 TEST(HttpRequestTest, ProxiesFromTheEnvironmentAreIgnored) {
     RawServer server(answerAlways(RawServer::response("200 OK", {}, "direct")));
-    ::setenv("http_proxy", "http://127.0.0.1:9/", 1);
-    ::setenv("HTTP_PROXY", "http://127.0.0.1:9/", 1);
-    ::setenv("all_proxy", "http://127.0.0.1:9/", 1);
+    namespace sockets = zova::test::sockets;
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy"}) sockets::setVariable(name, "http://127.0.0.1:9/");
     HttpOptions options = quickOptions();
     const std::string body = HttpRequest(server.base() + "/", options);
-    ::unsetenv("http_proxy");
-    ::unsetenv("HTTP_PROXY");
-    ::unsetenv("all_proxy");
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy"}) sockets::unsetVariable(name);
     EXPECT_EQ(body, "direct");
 }

@@ -1,16 +1,14 @@
 #include "raw_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "test_socket.h"
 
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
 namespace zova::test {
+
+using namespace sockets;
 
 namespace {
 
@@ -32,22 +30,8 @@ std::size_t contentLength(const std::string& head) {
 }  // namespace
 
 RawServer::RawServer(Handler handler) : handler_(std::move(handler)) {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (listenFd_ < 0) throw std::runtime_error("socket");
-    int yes = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 64) != 0) {
-        ::close(listenFd_);
-        throw std::runtime_error("bind/listen");
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listenFd_ = boundSocket(64, port_);
+    if (listenFd_ == kNoSocket) throw std::runtime_error("bind/listen");
     acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
@@ -55,7 +39,7 @@ RawServer::~RawServer() {
     stopping_ = true;
     acceptor_.join();
     for (std::thread& worker : workers_) worker.join();
-    ::close(listenFd_);
+    closeSocket(listenFd_);
 }
 
 std::string RawServer::base() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -67,23 +51,21 @@ std::vector<std::string> RawServer::requests() const {
 
 void RawServer::acceptLoop() {
     while (!stopping_) {
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, kPollMilliseconds) <= 0) continue;
-        const int fd = ::accept(listenFd_, nullptr, nullptr);
-        if (fd < 0) continue;
+        if (!readable(listenFd_, kPollMilliseconds)) continue;
+        const Socket fd = ::accept(listenFd_, nullptr, nullptr);
+        if (fd == kNoSocket) continue;
         workers_.emplace_back([this, fd] { serve(fd); });
     }
 }
 
-void RawServer::serve(int fd) {
+void RawServer::serve(Socket fd) {
     std::string received;
     std::size_t headEnd = std::string::npos;
     bool complete = false;
     char buffer[4096];
     while (!stopping_ && !complete) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, kPollMilliseconds) <= 0) continue;
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (!readable(fd, kPollMilliseconds)) continue;
+        const long n = receiveSome(fd, buffer, sizeof buffer);
         if (n <= 0) break;
         received.append(buffer, static_cast<std::size_t>(n));
         if (headEnd == std::string::npos) headEnd = received.find("\r\n\r\n");
@@ -100,20 +82,19 @@ void RawServer::serve(int fd) {
         if (answer) {
             std::size_t sent = 0;
             while (sent < answer->size()) {
-                const ssize_t n = ::send(fd, answer->data() + sent, answer->size() - sent, MSG_NOSIGNAL);
+                const long n = sendSome(fd, answer->data() + sent, answer->size() - sent);
                 if (n <= 0) break;
                 sent += static_cast<std::size_t>(n);
             }
         } else {
             // Hold the connection open, never answering, until the client leaves.
             while (!stopping_) {
-                pollfd p{fd, POLLIN, 0};
-                if (::poll(&p, 1, kPollMilliseconds) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0) break;
+                if (readable(fd, kPollMilliseconds) && receiveSome(fd, buffer, sizeof buffer) <= 0) break;
             }
         }
     }
-    ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
+    ::shutdown(fd, kShutBoth);
+    closeSocket(fd);
 }
 
 std::string RawServer::response(const std::string& status, const std::vector<std::string>& headers,

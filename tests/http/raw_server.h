@@ -3,6 +3,8 @@
 // closed after the answer.
 #pragma once
 
+#include "test_socket.h"
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -38,10 +40,10 @@ public:
 
 private:
     void acceptLoop();
-    void serve(int fd);
+    void serve(sockets::Socket fd);
 
     Handler handler_;
-    int listenFd_ = -1;
+    sockets::Socket listenFd_ = sockets::kNoSocket;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;

@@ -201,8 +201,9 @@ HelperProcess::Received HelperProcess::receive(std::string& into, int millisecon
     return Received::Bytes;
 }
 
+// The helper alone: helpers it started itself end with it through their own jobs.
 void HelperProcess::kill() {
-    if (state_->process) TerminateJobObject(state_->job.get(), 1);
+    if (state_->process) TerminateProcess(state_->process.get(), 1);
 }
 
 }  // namespace zova::platform

@@ -189,12 +189,22 @@ void removeLocalListenerAddress() {}
 
 LocalAsk askLocalListener(const std::string& address, std::string_view line, int answerMs, std::string& answer,
                           std::string& problem) {
-    // The listener learns who asks, never to act as the asker.
-    Handle pipe(CreateFileW(toWide(address).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
-    if (!pipe) {
-        problem = errorText(GetLastError());
-        return LocalAsk::NotListening;
+    // The listener learns who asks, never to act as the asker. While it serves another
+    // client the pipe is busy: wait for it as long as for an answer.
+    const std::wstring name = toWide(address);
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(answerMs);
+    Handle pipe;
+    while (true) {
+        pipe = Handle(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+        if (pipe) break;
+        const DWORD error = GetLastError();
+        const ULONGLONG now = GetTickCount64();
+        if (error != ERROR_PIPE_BUSY || now >= deadline ||
+            !WaitNamedPipeW(name.c_str(), static_cast<DWORD>(deadline - now))) {
+            problem = errorText(error);
+            return LocalAsk::NotListening;
+        }
     }
     ULONG server = 0;
     if (!GetNamedPipeServerProcessId(pipe.get(), &server) || !sameUserAsUs(server)) {
