@@ -11,13 +11,11 @@
 
 #include <zlib.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -173,8 +171,14 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    chmod(temp.c_str(), 0755);
-    if (std::rename(temp.c_str(), output.c_str()) != 0) {
+    // Runnable by everybody, like any program; renamed over the output (which is replaced
+    // where it exists, on every system).
+    namespace fs = std::filesystem;
+    std::error_code ignored, failed;
+    fs::permissions(temp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec, ignored);
+    fs::rename(temp, output, failed);
+    if (failed) {
         std::fprintf(stderr, "zova-pack: cannot write %s\n", output.c_str());
         std::remove(temp.c_str());
         return 1;

@@ -26,21 +26,30 @@ if(NOT ZOVA_QTBASE_ZH_CN)
 endif()
 
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
-set(ZOVA_WINDOWS_RUNTIME_FILES
-  $<TARGET_FILE:zova_kernel>
-  $<TARGET_FILE:zova-fetch>
-  $<TARGET_FILE:Qt6::Core>
-  $<TARGET_FILE:Qt6::Gui>
-  $<TARGET_FILE:Qt6::Widgets>
-  $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>
-  $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>
-  ${runtime_dlls}
-  ${ZOVA_QTBASE_ZH_CN}
-  CACHE INTERNAL "The files of the Windows runtime folder")
+set(runtime_targets zova_kernel zova-fetch Qt6::Core Qt6::Gui Qt6::Widgets Qt6::QWindowsIntegrationPlugin
+    Qt6::QWindowsVistaStylePlugin)
+set(sources "")
+set(gathered "")
+foreach(target IN LISTS runtime_targets)
+  list(APPEND sources $<TARGET_FILE:${target}>)
+  list(APPEND gathered ${ZOVA_WINDOWS_RUNTIME_DIR}/$<TARGET_FILE_NAME:${target}>)
+endforeach()
+foreach(file IN LISTS runtime_dlls ZOVA_QTBASE_ZH_CN)
+  get_filename_component(name "${file}" NAME)
+  list(APPEND sources ${file})
+  list(APPEND gathered ${ZOVA_WINDOWS_RUNTIME_DIR}/${name})
+endforeach()
+# The files of the runtime folder, for the product's archive.
+set(ZOVA_WINDOWS_RUNTIME_FILES ${gathered} CACHE INTERNAL "The files of the Windows runtime folder")
 
+# Copied, and stripped of debugging information (the compiler's C++ runtime DLL carries
+# some 20 MB of it).
+set(libraries ${gathered})
+list(FILTER libraries EXCLUDE REGEX "\\.qm$")
 add_custom_target(zova_windows_runtime ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${ZOVA_WINDOWS_RUNTIME_DIR}
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZOVA_WINDOWS_RUNTIME_FILES} ${ZOVA_WINDOWS_RUNTIME_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${sources} ${ZOVA_WINDOWS_RUNTIME_DIR}
+  COMMAND ${CMAKE_STRIP} --strip-debug ${libraries}
   DEPENDS zova_kernel zova-fetch
   COMMENT "Gathering the runtime files in windows-runtime"
   COMMAND_EXPAND_LISTS

@@ -53,7 +53,7 @@ SYSTEM_HEADER = re.compile(
 NOT_YET_MOVED = {
     "src/launcher/folder_posix.cpp",
     "src/launcher/platform_posix.cpp",
-    "tools/zova_pack.cpp",
+    "src/launcher/platform_windows.cpp",
 
     "src/preview/browser_sandbox.cpp",
 
