@@ -7,6 +7,8 @@
 #include "generator/forum_page.h"
 #include "generator/settings_file.h"
 #include "generator/template_set.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "text/charset.h"
 #include "text/datetime.h"
 
@@ -67,13 +69,15 @@ struct Failure {
 
 [[noreturn]] void fail(const std::string& message) { throw Failure{message}; }
 
+// Paths come as UTF-8 (platform::commandLineArguments).
 std::string readFile(const std::string& path)
 {
+    const std::filesystem::path file = zova::platform::utf8Path(path);
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
+    if (std::filesystem::is_directory(file, error)) {
         fail("'" + path + "' is a folder, not a file");
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
         fail("cannot open '" + path + "'");
     }
@@ -169,8 +173,9 @@ struct Arguments {
     bool help = false;
 };
 
-Arguments parseArguments(int argc, char** argv)
+Arguments parseArguments(const std::vector<std::string>& argv)
 {
+    const int argc = static_cast<int>(argv.size());
     Arguments args;
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
@@ -193,7 +198,7 @@ Arguments parseArguments(int argc, char** argv)
         } else if (name == "--time") {
             slot = &args.time;
         } else {
-            fail("unknown argument '" + std::string(argv[i]) + "'");
+            fail("unknown argument '" + argv[i] + "'");
         }
         if (slot->has_value()) {
             fail(name + " given twice");
@@ -227,7 +232,7 @@ int main(int argc, char** argv)
 {
     Text module;
     try {
-        const Arguments args = parseArguments(argc, argv);
+        const Arguments args = parseArguments(zova::platform::commandLineArguments(argc, argv));
         if (args.help) {
             std::cout << kUsage;
             return 0;
@@ -246,6 +251,7 @@ int main(int argc, char** argv)
         return kUsageError;
     }
 
+    zova::platform::useBinaryStandardOutput();
     const std::string& bytes = module.bytes();
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
         std::cerr << "zova-assemble: cannot write the module text to standard output\n";

@@ -8,8 +8,11 @@
 // checksum of the contents, so the same input gives the same output. OUTPUT may be the
 // LAUNCHER itself; it is replaced in one step.
 #include "launcher/archive.h"
+#include "platform/console.h"
+#include "platform/files.h"
 
 #include <zlib.h>
+
 
 #include <cctype>
 #include <cstdio>
@@ -35,7 +38,7 @@ int usage()
 
 bool readWhole(const std::string& path, std::vector<std::uint8_t>& out)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(zova::platform::utf8Path(path), std::ios::binary);
     if (!in)
         return false;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -71,37 +74,41 @@ bool parseKey(const std::string& text, std::uint8_t key[4])
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main(int count, char** arguments)
 {
+    // UTF-8 arguments, on Windows from the wide command line.
+    const std::vector<std::string> args = zova::platform::commandLineArguments(count, arguments);
+    const int argc = int(args.size());
+    const auto argv = [&args](int i) { return args[std::size_t(i)].c_str(); };
     PackOptions options;
     bool haveKey = false, haveName = false, haveNumber = false;
     std::string output;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+        const std::string arg = argv(i);
         const bool hasValue = i + 1 < argc;
         if (arg == "--folder-name" && hasValue) {
-            options.folderName = argv[++i];
+            options.folderName = argv(++i);
             haveName = true;
             if (!isPlainName(options.folderName)) {
                 std::fprintf(stderr, "zova-pack: folder name must be a plain file name\n");
                 return 2;
             }
         } else if (arg == "--folder-number" && hasValue) {
-            if (!parseNumber(argv[++i], options.folderNumber))
+            if (!parseNumber(argv(++i), options.folderNumber))
                 return usage();
             haveNumber = true;
         } else if (arg == "--key" && hasValue) {
-            if (!parseKey(argv[++i], options.key))
+            if (!parseKey(argv(++i), options.key))
                 return usage();
             haveKey = true;
         } else if (arg == "--level" && hasValue) {
             std::uint32_t level = 0;
-            if (!parseNumber(argv[++i], level) || level > 9)
+            if (!parseNumber(argv(++i), level) || level > 9)
                 return usage();
             options.level = int(level);
         } else if (arg == "-o" && hasValue) {
-            output = argv[++i];
+            output = argv(++i);
         } else if (!arg.empty() && arg[0] == '-') {
             return usage();
         } else {
@@ -128,8 +135,7 @@ int main(int argc, char** argv)
             file.name = argument.substr(0, eq);
             path = argument.substr(eq + 1);
         } else {
-            const auto slash = argument.find_last_of('/');
-            file.name = slash == std::string::npos ? argument : argument.substr(slash + 1);
+            file.name = zova::platform::pathUtf8(zova::platform::utf8Path(argument).filename());
         }
         if (!isPlainName(file.name)) {
             std::fprintf(stderr, "zova-pack: entry name '%s' is not a plain file name\n", file.name.c_str());
@@ -160,27 +166,13 @@ int main(int argc, char** argv)
                      positional[0].c_str(), static_cast<unsigned long long>(kMinTrailerPosition));
     image.insert(image.end(), archive.begin(), archive.end());
 
-    const std::string temp = output + ".zova-pack-tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-        out.close();
-        if (!out) {
-            std::fprintf(stderr, "zova-pack: cannot write %s\n", temp.c_str());
-            std::remove(temp.c_str());
-            return 1;
-        }
-    }
-    // Runnable by everybody, like any program; renamed over the output (which is replaced
-    // where it exists, on every system).
-    namespace fs = std::filesystem;
-    std::error_code ignored, failed;
-    fs::permissions(temp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec, ignored);
-    fs::rename(temp, output, failed);
-    if (failed) {
+    // Written beside the output and put in its place, so a failed write leaves no half
+    // product; a runnable program.
+    const std::filesystem::path outputPath = zova::platform::utf8Path(output);
+    if (zova::platform::replaceFile(outputPath, std::string(image.begin(), image.end())).failedAt !=
+            zova::platform::SaveStep::None ||
+        zova::platform::makeExecutable(outputPath)) {
         std::fprintf(stderr, "zova-pack: cannot write %s\n", output.c_str());
-        std::remove(temp.c_str());
         return 1;
     }
     return 0;

@@ -4,6 +4,7 @@
 #include "editor/message_box.h"
 #include "generator/settings_storage.h"
 #include "platform/file_errors.h"
+#include "platform/files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +33,7 @@ constexpr std::size_t kMaximumFileBytes = 16 * 1024 * 1024;
 
 const char* const kFolderKey = "settingsFiles/lastFolder";
 
-std::filesystem::path nativePath(const QString& path) { return utf8Path(path.toUtf8().toStdString()); }
+std::filesystem::path nativePath(const QString& path) { return platform::utf8Path(path.toUtf8().toStdString()); }
 
 QString reasonOf(const std::error_code& error)
 {

@@ -82,14 +82,6 @@ FileWriteResult replaceFileContents(const fs::path& path, const std::string& byt
     return result;
 }
 
-fs::path utf8Path(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-
-std::string pathUtf8(const fs::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 std::string settingsFileName(const DateTime& moment, int sequence)
 {
     char stamp[64];
@@ -116,7 +108,7 @@ std::vector<fs::path> historyFiles(const fs::path& folder)
         std::string stamp;
         long sequence = 0;
         std::error_code typeError;
-        if (it->is_regular_file(typeError) && parseHistoryName(pathUtf8(it->path().filename()), stamp, sequence))
+        if (it->is_regular_file(typeError) && parseHistoryName(platform::pathUtf8(it->path().filename()), stamp, sequence))
             entries.push_back({std::move(stamp), sequence, it->path()});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -141,9 +133,9 @@ FileWriteResult addHistoryEntry(const fs::path& folder, const DateTime& moment, 
         return result;
     }
     int sequence = 1;
-    while (fs::exists(fs::symlink_status(folder / utf8Path(settingsFileName(moment, sequence)), error)))
+    while (fs::exists(fs::symlink_status(folder / platform::utf8Path(settingsFileName(moment, sequence)), error)))
         ++sequence;
-    const FileWriteResult result = replaceFileContents(folder / utf8Path(settingsFileName(moment, sequence)), bytes);
+    const FileWriteResult result = replaceFileContents(folder / platform::utf8Path(settingsFileName(moment, sequence)), bytes);
     if (!result.ok())
         return result;
     const std::vector<fs::path> files = historyFiles(folder);

@@ -1,6 +1,6 @@
 // Settings files on disk: whole-file reading, saving by writing a new file and renaming it
 // over the old one, and the history folder of generated carousels. No Qt; names given as
-// text are UTF-8 (utf8Path makes a path of them on every system).
+// text are UTF-8 (platform/files.h: utf8Path).
 #pragma once
 
 #include "text/datetime.h"
@@ -36,11 +36,6 @@ struct FileWriteResult {
 // permissions; a symbolic link is followed and its target replaced. On failure the new
 // file is removed and `path` is untouched.
 FileWriteResult replaceFileContents(const std::filesystem::path& path, const std::string& bytes);
-
-// A path from UTF-8 text, and back (on Windows a path is UTF-16, and a narrow string
-// would go through the ANSI code page).
-std::filesystem::path utf8Path(std::string_view utf8);
-std::string pathUtf8(const std::filesystem::path& path);
 
 // "轮播设置_2026-12-13_09-05-03.json" (UTF-8), and with a sequence number above 1 a
 // suffix "_2", "_3" ... for more files in the same second.

@@ -1,7 +1,7 @@
 #include "launcher/launcher.h"
 
 #include "launcher/archive.h"
-#include "launcher/platform.h"
+#include "platform/launcher_platform.h"
 #include "launcher/program_block.h"
 
 #include <algorithm>

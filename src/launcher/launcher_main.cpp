@@ -1,5 +1,5 @@
 #include "launcher/launcher.h"
-#include "launcher/platform.h"
+#include "platform/launcher_platform.h"
 
 // The libraries the packed kernel library needs, when the build names them.
 #ifndef ZOVA_KERNEL_LIBRARIES

@@ -5,9 +5,26 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace zova::platform {
+
+// A path from UTF-8 text, and back: on Windows a path is UTF-16, and a narrow string would
+// go through the ANSI code page; elsewhere the bytes are kept.
+inline std::filesystem::path utf8Path(std::string_view utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string pathUtf8(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// Lets everybody run the file (POSIX: mode 0755); nothing on Windows, where being a
+// program is a matter of the name.
+std::error_code makeExecutable(const std::filesystem::path& path);
 
 // Reads the whole regular file into `bytes`. Errors: a folder is is_a_directory, anything
 // else that is not a regular file (a pipe, a device) invalid_argument, more than maxBytes

@@ -1,10 +1,11 @@
 // Conversions between the program's GBK texts, UTF-16 and UTF-8.
 //
 // Code page numbers: 65001 UTF-8, 936 GBK (as Windows defines it, 0x80 is the euro
-// sign), 0 the system's ANSI code page, which is 936 for this program. Unmappable or
-// malformed input comes out as "?" (one per character or malformed sequence; an emoji is one
-// "?"). Input is taken up to its first zero byte. A code page the system does not know
-// gives the empty result. Code page 936 maps its user-defined areas to the private use
+// sign), 0 the system's ANSI code page, which is 936 for this program. Results follow
+// Windows' own conversion: unmappable or malformed input comes out as "?" (one per UTF-16
+// unit GBK lacks, so two for an emoji; one per malformed sequence). Input is taken up to
+// its first zero byte. A code page the system does not know gives the empty result. Code
+// page 936 maps its user-defined areas and the codes GBK leaves empty to the private use
 // area, as Windows does. The conversion itself is the system's (platform/code_page.h).
 #pragma once
 

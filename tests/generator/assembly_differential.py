@@ -1,7 +1,10 @@
 """Runs zova-assemble on random settings and template sets and compares its output,
 byte for byte, with the independent model in assembly_model.py.
 
-usage: assembly_differential.py ZOVA_ASSEMBLE [CASES] [SEED]
+usage: assembly_differential.py ZOVA_ASSEMBLE [CASES] [SEED] [REFERENCE]
+With REFERENCE (another zova-assemble, such as the Linux build's when ZOVA_ASSEMBLE is the
+Windows one) each output must also equal that tool's, byte for byte. ZOVA_EMULATOR in the
+environment ("wine", words separated by ";" or "|") runs ZOVA_ASSEMBLE.
 Exit status 0 when every case agrees; otherwise the differing cases are described
 (and kept in a folder named on standard error) and the status is 1.
 """
@@ -211,9 +214,18 @@ def run_case(tool, rng, folder, index):
             parts.append(model.read_template_file(raw))
         args += ["--templates", case]
     expected = model.assemble(model.read_settings(settings_json), parts, moment)
-    result = subprocess.run(args, capture_output=True)
+    result = subprocess.run(EMULATOR + args, capture_output=True)
     if result.returncode != 0:
         return f"exit status {result.returncode}: {result.stderr.decode(errors='replace')}"
+    if REFERENCE:
+        reference = subprocess.run([REFERENCE] + args[1:], capture_output=True)
+        if reference.returncode != 0 or reference.stdout != result.stdout:
+            with open(os.path.join(case, "reference.bin"), "wb") as f:
+                f.write(reference.stdout)
+            with open(os.path.join(case, "got.bin"), "wb") as f:
+                f.write(result.stdout)
+            return (f"output differs from the reference tool's (its exit status {reference.returncode})"
+                    f"\n  args: {args[1:]}")
     if result.stdout != expected:
         with open(os.path.join(case, "expected.bin"), "wb") as f:
             f.write(expected)
@@ -227,13 +239,19 @@ def run_case(tool, rng, folder, index):
     return None
 
 
+EMULATOR = [w for w in os.environ.get("ZOVA_EMULATOR", "").replace("|", ";").split(";") if w]
+REFERENCE = None
+
+
 def main():
+    global REFERENCE
     if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
     tool = sys.argv[1]
     cases = int(sys.argv[2]) if len(sys.argv) > 2 else 300
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else 20141127
+    REFERENCE = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] else None
     rng = random.Random(seed)
     folder = tempfile.mkdtemp(prefix="assembly-differential-")
     failures = 0
@@ -246,7 +264,7 @@ def main():
         print(f"{failures} of {cases} cases differ; inputs kept in {folder}", file=sys.stderr)
         return 1
     shutil.rmtree(folder)
-    print(f"{cases} cases agree (seed {seed})")
+    print(f"{cases} cases agree (seed {seed})" + (f", also with {REFERENCE}" if REFERENCE else ""))
     return 0
 
 

@@ -38,11 +38,15 @@ INT_MIN, INT_MAX = -2**31, 2**31 - 1
 
 def to_gbk(text):
     """UTF-8 text (a str) to GBK bytes the way code page 936 does it: the euro sign is
-    the single byte 0x80 and a character the code page lacks becomes '?'."""
+    the single byte 0x80 and a character the code page lacks becomes '?', one for each
+    UTF-16 unit (so '??' for a character outside the BMP, such as an emoji)."""
     out = bytearray()
     for ch in text:
         if ch == "\u20ac":
             out += b"\x80"
+            continue
+        if ord(ch) > 0xFFFF:
+            out += b"??"
             continue
         try:
             out += ch.encode("gbk")

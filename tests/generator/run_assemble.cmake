@@ -1,12 +1,14 @@
 # Runs zova-assemble once and checks its exit status, its standard output and its errors.
 #   TOOL          the zova-assemble executable
+#   EMULATOR      (optional) the command that runs it, its words separated by "|" (wine)
 #   ARGS          its arguments, separated by "|"
 #   EXPECT_RC     the expected exit status
 #   EXPECTED_UTF8 (optional) file whose text, converted to GBK, standard output must equal byte for byte
 #   STDERR_MATCH  (optional) regular expression that standard error must match
 #   WORK          a scratch file prefix
 string(REPLACE "|" ";" args "${ARGS}")
-execute_process(COMMAND ${TOOL} ${args}
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+execute_process(COMMAND ${emulator} ${TOOL} ${args}
   OUTPUT_FILE ${WORK}.out
   ERROR_VARIABLE err
   RESULT_VARIABLE rc)

@@ -1,15 +1,13 @@
-// The settings file format, saving by replacing, and the history folder (no Qt).
+// The settings file format, saving by replacing, and the history folder (no Qt): what
+// behaves the same on every system. settings_storage_<system>_test.cpp has the rest.
 #include "generator/settings_file.h"
 #include "generator/settings_storage.h"
 #include "text/charset.h"
 
+#include "support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,38 +19,9 @@ namespace fs = std::filesystem;
 using Kind = SettingsFileFault::Kind;
 using Expected = SettingsFileFault::Expected;
 
-std::string contentsOf(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "zova-settings-test-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    // Files left in the folder besides the expected ones.
-    int countOf(const std::string& prefix) const
-    {
-        int count = 0;
-        for (const auto& entry : fs::directory_iterator(path))
-            count += entry.path().filename().string().rfind(prefix, 0) == 0 ? 1 : 0;
-        return count;
-    }
-    fs::path path;
-};
+using test::contentsOf;
+using test::TempFolder;
+using test::writeFile;
 
 SavedSettings richSettings()
 {
@@ -167,30 +136,28 @@ TEST(SettingsFile, FaultsNameWhatIsWrong)
     EXPECT_EQ(place.column, 3u);
 }
 
-TEST(SettingsStorage, ReplacingWritesTheWholeFileAndKeepsItsPermissions)
+TEST(SettingsStorage, ReplacingWritesTheWholeFile)
 {
     TempFolder folder;
-    const fs::path file = folder.path / "设置.json";
+    const fs::path file = folder.path / u8"设置.json";
     ASSERT_TRUE(replaceFileContents(file, "first").ok());
     EXPECT_EQ(contentsOf(file), "first");
-    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
     ASSERT_TRUE(replaceFileContents(file, "second, longer").ok());
     EXPECT_EQ(contentsOf(file), "second, longer");
-    struct stat info {};
-    ASSERT_EQ(::stat(file.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
-    // A link is followed: the file it points to gets the new text.
-    const fs::path link = folder.path / "link.json";
-    fs::create_symlink(file, link);
-    ASSERT_TRUE(replaceFileContents(link, "through the link").ok());
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(contentsOf(file), "through the link");
+    ASSERT_TRUE(replaceFileContents(file, "").ok());
+    EXPECT_EQ(contentsOf(file), "");
+    // A file name without a folder is taken in the current folder.
+    const fs::path here = fs::current_path();
+    fs::current_path(folder.path);
+    const bool bare = replaceFileContents(u8"当前.json", "bare").ok();
+    fs::current_path(here);
+    EXPECT_TRUE(bare);
+    EXPECT_EQ(contentsOf(folder.path / u8"当前.json"), "bare");
     EXPECT_EQ(folder.countOf(".zova-save"), 0);
 }
 
-// Failures that stop even the superuser: a parent that is a file, a folder in the file's
-// place, a write beyond the process's file size limit. The old file stays whole and no
-// temporary file is left.
+// Failures on every system: a parent that is a file, a folder in the file's place. The old
+// file stays whole and no temporary file is left.
 TEST(SettingsStorage, FailedSavesKeepTheOldFile)
 {
     TempFolder folder;
@@ -198,29 +165,17 @@ TEST(SettingsStorage, FailedSavesKeepTheOldFile)
     writeFile(plain, "not a folder");
     const FileWriteResult underFile = replaceFileContents(plain / "settings.json", "x");
     EXPECT_EQ(underFile.failedAt, FileWriteResult::Step::Create);
-    EXPECT_EQ(underFile.error, std::errc::not_a_directory);
+    EXPECT_TRUE(underFile.error);
+    EXPECT_EQ(contentsOf(plain), "not a folder");
 
     const fs::path taken = folder.path / "taken.json";
     fs::create_directory(taken);
+    writeFile(taken / "inside", "kept");
     const FileWriteResult onFolder = replaceFileContents(taken, "x");
     EXPECT_EQ(onFolder.failedAt, FileWriteResult::Step::Rename);
+    EXPECT_TRUE(onFolder.error);
     EXPECT_TRUE(fs::is_directory(taken));
-
-    const fs::path old = folder.path / "old.json";
-    const std::string oldText(1000, 'o');
-    writeFile(old, oldText);
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const FileWriteResult tooBig = replaceFileContents(old, std::string(100000, 'n'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-    EXPECT_EQ(tooBig.failedAt, FileWriteResult::Step::Write);
-    EXPECT_EQ(tooBig.error, std::errc::file_too_large);
-    EXPECT_EQ(contentsOf(old), oldText);
+    EXPECT_EQ(contentsOf(taken / "inside"), "kept");
 
     EXPECT_EQ(folder.countOf(".zova-save"), 0);
 }
@@ -228,17 +183,23 @@ TEST(SettingsStorage, FailedSavesKeepTheOldFile)
 TEST(SettingsStorage, WholeFileReading)
 {
     TempFolder folder;
-    writeFile(folder.path / "a.json", "{}");
-    EXPECT_EQ(readWholeFile(folder.path / "a.json", 2).bytes, "{}");
-    const FileReadResult large = readWholeFile(folder.path / "a.json", 1);
+    writeFile(folder.path / u8"甲.json", "{}");
+    EXPECT_EQ(readWholeFile(folder.path / u8"甲.json", 2).bytes, "{}");
+    EXPECT_FALSE(readWholeFile(folder.path / u8"甲.json", 2).error);
+    const FileReadResult large = readWholeFile(folder.path / u8"甲.json", 1);
     EXPECT_TRUE(large.tooLarge);
+    EXPECT_EQ(large.error, std::errc::file_too_large);
     EXPECT_TRUE(large.bytes.empty());
+    writeFile(folder.path / "empty.json", "");
+    const FileReadResult empty = readWholeFile(folder.path / "empty.json", 0);
+    EXPECT_FALSE(empty.error);
+    EXPECT_TRUE(empty.bytes.empty());
+    // Larger than one read.
+    const std::string big(200000, 'b');
+    writeFile(folder.path / "big.json", big);
+    EXPECT_EQ(readWholeFile(folder.path / "big.json", big.size()).bytes, big);
     EXPECT_EQ(readWholeFile(folder.path / "absent.json", 100).error, std::errc::no_such_file_or_directory);
     EXPECT_EQ(readWholeFile(folder.path, 100).error, std::errc::is_a_directory);
-    // A pipe without a writer is refused at once instead of waiting; a device too.
-    ASSERT_EQ(::mkfifo((folder.path / "pipe").c_str(), 0600), 0);
-    EXPECT_EQ(readWholeFile(folder.path / "pipe", 100).error, std::errc::invalid_argument);
-    EXPECT_EQ(readWholeFile("/dev/zero", 100).error, std::errc::invalid_argument);
 }
 
 TEST(SettingsHistory, KeepsTheNewestAndLeavesOtherFilesAlone)
@@ -256,7 +217,7 @@ TEST(SettingsHistory, KeepsTheNewestAndLeavesOtherFilesAlone)
     ASSERT_TRUE(addHistoryEntry(folder, {2027, 1, 1, 0, 0, 0}, "next year", 50).ok());
     ASSERT_TRUE(addHistoryEntry(folder, {2026, 1, 1, 0, 0, 0}, "early", 50).ok());
     writeFile(folder / "mine.json", "a file of the user's");
-    writeFile(folder / "轮播设置_2026-12-13_23-59-59_x.json", "not ours either");
+    writeFile(folder / u8"轮播设置_2026-12-13_23-59-59_x.json", "not ours either");
 
     std::vector<fs::path> files = historyFiles(folder);
     ASSERT_EQ(files.size(), 14u);
@@ -264,6 +225,8 @@ TEST(SettingsHistory, KeepsTheNewestAndLeavesOtherFilesAlone)
     EXPECT_EQ(contentsOf(files[1]), "entry 1");
     EXPECT_EQ(contentsOf(files[12]), "entry 12");
     EXPECT_EQ(contentsOf(files.back()), "next year");
+    // The names are the UTF-8 ones, on every system.
+    EXPECT_EQ(files.front().filename(), fs::path(u8"轮播设置_2026-01-01_00-00-00.json"));
 
     // Down to the newest five.
     ASSERT_TRUE(addHistoryEntry(folder, {2027, 1, 1, 0, 0, 1}, "newest", 5).ok());
@@ -273,7 +236,7 @@ TEST(SettingsHistory, KeepsTheNewestAndLeavesOtherFilesAlone)
     EXPECT_EQ(contentsOf(files[2]), "entry 12");
     EXPECT_EQ(contentsOf(files[4]), "newest");
     EXPECT_TRUE(fs::exists(folder / "mine.json"));
-    EXPECT_TRUE(fs::exists(folder / "轮播设置_2026-12-13_23-59-59_x.json"));
+    EXPECT_TRUE(fs::exists(folder / u8"轮播设置_2026-12-13_23-59-59_x.json"));
 }
 
 TEST(SettingsHistory, HistoryFolderThatCannotBeMadeIsReported)

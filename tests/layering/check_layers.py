@@ -51,9 +51,6 @@ SYSTEM_HEADER = re.compile(
 # Files that still call the system directly, to be moved under src/platform; a file listed
 # here that no longer includes a system header fails the check, so the list only shrinks.
 NOT_YET_MOVED = {
-    "src/launcher/folder_posix.cpp",
-    "src/launcher/platform_posix.cpp",
-    "src/launcher/platform_windows.cpp",
 
     "src/preview/browser_sandbox.cpp",
 

@@ -14,12 +14,16 @@ TEST(QtTextTest, TextsRoundTripThroughQString)
     EXPECT_EQ(fromQString(s), gbk);
 }
 
-TEST(QtTextTest, WhatGbkCannotHoldBecomesOneQuestionMark)
+// As code page 936 does it: a "?" for each UTF-16 unit GBK cannot hold (two for an emoji).
+TEST(QtTextTest, WhatGbkCannotHoldBecomesQuestionMarks)
 {
-    EXPECT_EQ(fromQString(QString::fromUtf8("a😀b\u0E01c")).bytes(), "a?b?c");
+    EXPECT_EQ(fromQString(QString::fromUtf8("a😀b\u0E01c")).bytes(), "a??b?c");
     EXPECT_EQ(fromQString(QString()).bytes(), "");
     EXPECT_EQ(toQString(Text()), QString());
-    EXPECT_EQ(toQString(Text("\xFF" "a")), QStringLiteral("?a"));
+    EXPECT_EQ(toQString(Text("a\xD6")), QStringLiteral("a?"));
+    // The byte 0xFF is a private use character, and comes back.
+    EXPECT_EQ(toQString(Text("\xFF" "a")), QString::fromUtf8("\uF8F5a"));
+    EXPECT_EQ(fromQString(QString::fromUtf8("\uF8F5a")).bytes(), "\xFF" "a");
 }
 
 }  // namespace

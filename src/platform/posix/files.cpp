@@ -66,6 +66,11 @@ std::error_code readWholeFile(const fs::path& path, std::size_t maxBytes, std::s
     return error;
 }
 
+std::error_code makeExecutable(const fs::path& path)
+{
+    return ::chmod(path.c_str(), 0755) == 0 ? std::error_code() : lastError();
+}
+
 SaveResult replaceFile(const fs::path& target, const std::string& bytes)
 {
     SaveResult result;

@@ -91,6 +91,8 @@ std::error_code readWholeFile(const fs::path& path, std::size_t maxBytes, std::s
     return error;
 }
 
+std::error_code makeExecutable(const fs::path&) { return {}; }
+
 SaveResult replaceFile(const fs::path& target, const std::string& bytes)
 {
     SaveResult result;
@@ -142,6 +144,11 @@ SaveResult replaceFile(const fs::path& target, const std::string& bytes)
     const bool existing = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     bool replaced = false;
     if (existing) {
+        // ReplaceFileW carries them over itself; wine's does not, so the new file gets them
+        // first (read-only stays off: such a file is not replaced).
+        constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        if (attributes & kept) ::SetFileAttributesW(temporary.c_str(), attributes & kept);
         replaced = ::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                                   nullptr);
     } else {

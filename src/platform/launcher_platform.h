@@ -1,6 +1,5 @@
-// The few system services the launcher needs. This file, platform_posix.cpp and
-// folder_posix.cpp are the only parts that know the operating system; another system
-// supplies its own .cpp files.
+// The few system services the launcher needs (posix/launcher_*.cpp, windows/launcher_*.cpp).
+// Paths are UTF-8; the Windows side turns them into UTF-16.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +23,8 @@ bool fileSize(FileHandle file, std::uint64_t& size);
 bool readAt(FileHandle file, std::uint64_t pos, void* into, std::size_t n);
 void closeFile(FileHandle file);
 
-// The directories that may hold the extraction folder, in order of preference:
-// $XDG_RUNTIME_DIR, $TMPDIR, /tmp. Each is an existing directory named by an absolute path,
+// The directories that may hold the extraction folder, in order of preference: on POSIX
+// $XDG_RUNTIME_DIR, $TMPDIR, /tmp; on Windows the system's temporary folder. Each is an existing directory named by an absolute path,
 // listed once and ending with the path separator. Empty when there is none.
 std::vector<std::string> temporaryDirectories();
 
@@ -36,10 +35,10 @@ struct ExtractionFolder {
 };
 
 // Opens the extraction folder `name` in the first of dirs where it can be used: created
-// with access for the user only, or taken when it is a real directory (not a link) owned
-// by the user with no access for anybody else; otherwise the next directory is tried. In a
-// directory that others may write to, the folder's name ends with "-<user id>", so that
-// other users' starts never take it. A folder on a file system that may not run programs
+// with access for the user only, or taken when it is a real directory (not a link, junction
+// or other reparse point) owned by the user with no access for anybody else; otherwise the
+// next directory is tried. In a directory that others may write to, the folder's name ends
+// with "-<user id>" (Windows: the user's SID), so that other users' starts never take it. A folder on a file system that may not run programs
 // is taken only when no directory offers another.
 bool openPrivateFolder(const std::vector<std::string>& dirs, const std::string& name, ExtractionFolder& folder);
 
@@ -74,8 +73,9 @@ void* loadLibrary(const std::string& path);
 void runBeside(const std::function<void()>& beside, const std::function<void()>& here);
 void* findSymbol(void* library, const char* name);
 
-// An error message: always to standard error, and in a message box titled "Error" when a
-// display is available and a desktop dialog tool is installed.
+// An error message: always to standard error, and in a message box titled "Error" (on
+// POSIX when a display is available and a desktop dialog tool is installed; on Windows
+// MessageBoxW with the stop icon and an OK button).
 void showError(const char* message);
 
 }  // namespace zova::launcher::platform

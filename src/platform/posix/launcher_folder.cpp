@@ -13,7 +13,7 @@
 //  - no process <pid> runs: this covers the moment between creating a named file and
 //    locking it. A reused pid can only keep a dead start's file a while longer.
 // A file that passes both checks belongs to nobody who could still rename it.
-#include "launcher/platform.h"
+#include "platform/launcher_platform.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -13,7 +13,7 @@
 // then moved over the entry's name. Opening the folder deletes the partial files that
 // starts which no longer run left behind: a file that a running start still writes is open
 // without sharing, and Windows refuses to delete it.
-#include "launcher/platform.h"
+#include "platform/launcher_platform.h"
 
 #include <windows.h>
 #include <aclapi.h>

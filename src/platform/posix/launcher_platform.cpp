@@ -1,4 +1,4 @@
-#include "launcher/platform.h"
+#include "platform/launcher_platform.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Cross-builds the parts without Qt for 64-bit Windows (mingw-w64) and runs their tests
+# under wine: the libraries, zova-assemble.exe, zova-pack.exe, the launcher and the tests.
+# Usage: scripts/build-windows.sh [BUILD_DIR]   (default build/windows)
+# Installs the Debian packages it needs when they are missing (as root). ZOVA_WINDOWS_TESTS=0
+# builds without running the tests.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build/windows}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+
+packages=(
+  cmake ninja-build python3 pkg-config
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+  googletest nlohmann-json3-dev
+  # The Linux build of zova-assemble that the Windows one is compared with.
+  g++ libcurl4-openssl-dev libcpp-httplib-dev zlib1g-dev
+)
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  if [ "$(id -u)" != 0 ]; then
+    echo "build-windows: missing packages (${missing[*]}); run this script as root" >&2
+    exit 1
+  fi
+  echo "build-windows: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+launcher=()
+if command -v ccache >/dev/null && [ -n "${CCACHE_DIR:-}" ]; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+# zova-assemble built for Linux, beside: the tests compare the Windows one's output with it.
+reference="$build/linux-reference"
+cmake -S "$here" -B "$reference" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOVA_GUI=OFF -DZOVA_TESTS=OFF \
+  -DZOVA_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --build "$reference" -j "$(nproc)" --target zova-assemble
+
+# -O2 as the Linux build: GCC 12's -O3 warns falsely (-Wrestrict) inside libstdc++'s strings.
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZOVA_WERROR=ON \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
+  -DZOVA_GUI=OFF -DZOVA_BENCH=OFF -DZOVA_REFERENCE_ASSEMBLE="$reference/tools/zova-assemble" "${launcher[@]}"
+cmake --build "$build" -j "$(nproc)"
+
+if [ "${ZOVA_WINDOWS_TESTS:-1}" = 0 ]; then exit 0; fi
+
+# One wine server for the whole run, and one program started first: otherwise every test
+# waits for the server to exit, and wine's background services hold ctest's output open.
+export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
+[ -d "$WINEPREFIX/drive_c/windows" ] || wineboot --init >/dev/null 2>&1 || true
+wineserver -p || true  # (one may be running already)
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+status=0
+ctest --test-dir "$build" --output-on-failure -j 2 --timeout 600 || status=$?
+wineserver -k || true
+exit $status
