@@ -9,8 +9,9 @@ main window, checks the title and the client area's size, types settings into th
 their design positions (xdotool), clicks generate-and-copy, and compares the clipboard (read
 by xclip, as another X client reads it) with the independent model of assembly run on the
 same settings and second. It leaves a screenshot of the window with its message box in the
-artifacts folder, dismisses the box with the keyboard, closes the window with Alt+F4 and
-expects exit status 0. Needs an X server (DISPLAY), xdotool, xclip and ImageMagick's import.
+artifacts folder, dismisses the box with the keyboard, starts a second copy (which must
+give way to the first and end with 0), closes the window with Alt+F4 and expects exit
+status 0. Needs an X server (DISPLAY), xdotool, xclip and ImageMagick's import.
 Exit status 0 when every check passed.
 """
 
@@ -172,6 +173,21 @@ def main():
         check(xdotool("windowfocus", "--sync", str(box)) is not None and xdotool("key", "Return") is not None,
               "dismissed the box with Return")
         wait_for(lambda: box not in visible_windows(program.pid) or None, "the box goes")
+        # A second start gives way to the running copy: it asks that one to come to the
+        # front (through the activation pipe) and ends with 0, opening no window.
+        second = subprocess.Popen([args.runner, args.program], cwd=os.path.dirname(args.program) or ".",
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            second_status = second.wait(timeout=WAIT_S)
+        except subprocess.TimeoutExpired:
+            second.kill()
+            second_status = second.wait()
+        check(second_status == 0, "a second start ends with status 0 (%s)" % second_status)
+        check(visible_windows(second.pid) == [], "the second start shows no window")
+        titled = xdotool("search", "--onlyvisible", "--name", TITLE)
+        check(titled is not None and len(titled.split()) == 1, "one main window on the screen")
+        check(program.poll() is None, "the first copy still runs")
+
         check(xdotool("windowfocus", "--sync", str(window)) is not None and xdotool("key", "alt+F4") is not None,
               "closed the window with Alt+F4")
         try:
