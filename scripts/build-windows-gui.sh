@@ -21,22 +21,7 @@ packages=(
   qt6-base-dev-tools qt6-translations-l10n fonts-noto-cjk
   xvfb xauth xdotool xclip imagemagick
 )
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  if [ "$(id -u)" != 0 ]; then
-    echo "build-windows-gui: missing packages (${missing[*]}); run this script as root" >&2
-    exit 1
-  fi
-  echo "build-windows-gui: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$here/scripts/install-deps.sh" "${packages[@]}"
 
 # Qt for Windows: named, or the archive in shared/windows beside or above the source tree.
 qt_source=${ZOVA_QT_WINDOWS:-}
