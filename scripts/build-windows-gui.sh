@@ -75,10 +75,15 @@ done
 # One X server and one wine server for the whole run, and one program started first:
 # otherwise every test waits for the server to exit, and wine's background services hold
 # ctest's output open.
+# A new prefix is made inside the X server too: wine's desktop, which every window needs,
+# starts with the prefix, and started without a display it has no windows to give.
 export WINEPREFIX="$gui/wineprefix" WINEDEBUG=-all
-[ -d "$WINEPREFIX/drive_c/windows" ] || wineboot --init >/dev/null 2>&1 || true
 status=0
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" bash -c '
+  if [ ! -d "$WINEPREFIX/drive_c/windows" ]; then
+    wineboot --init >/dev/null 2>&1 || true
+    wineserver -w
+  fi
   wineserver -p
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   ctest --test-dir "$1" --output-on-failure -j 2 --timeout 600
