@@ -64,6 +64,9 @@ export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 wineserver -p || true  # (one may be running already)
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 status=0
+# Without a display the launcher's message boxes return at once (the tests read the
+# messages from standard error); with one, each would wait for a click.
+unset DISPLAY WAYLAND_DISPLAY
 ctest --test-dir "$build" --output-on-failure -j 2 --timeout 600 || status=$?
 wineserver -k || true
 "${gui_stage[@]}" || status=$?

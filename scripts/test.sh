@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
 #  1. the whole project (warnings as errors) with CTest, GUI tests under Xvfb;
-#  2. the libraries without Qt, built with AddressSanitizer and UBSan, and their tests.
+#  2. the libraries without Qt, built with AddressSanitizer and UBSan, and their tests;
+#  3. the parts without Qt cross-built for Windows, their tests run under wine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
@@ -37,5 +38,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$here/build/asan" --output-on-failure -j 2 --timeout 600 || status=1
 
 "$here/scripts/fuzz.sh" || status=1
+
+echo "== Windows build (mingw-w64), tests under wine =="
+"$here/scripts/build-windows.sh" "$here/build/windows" || status=1
 
 exit $status

@@ -1,11 +1,11 @@
 #include "editor/ui_fonts.h"
 
+#include "platform/font_configuration.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLoggingCategory>
 #include <QResource>
-
-#include "platform/font_configuration.h"
 
 #include <future>
 #include <system_error>

@@ -1,10 +1,11 @@
-// The system's font configuration, which the first text drawn would otherwise read.
+// The system's font configuration, read ahead of the first text drawn.
 #pragma once
 
 namespace zova::platform {
 
-// Reads the system's font configuration now, on the calling thread (Linux: fontconfig's
-// files, tens of milliseconds; Windows: nothing to read, the system keeps its fonts).
+// Reads the font configuration (POSIX: fontconfig's files, which takes a while on a cold
+// start); safe to call on any thread. Nothing to do on Windows, whose fonts the system
+// keeps loaded.
 void readFontConfiguration();
 
 }  // namespace zova::platform

@@ -1,5 +1,6 @@
 #include "shell/ending.h"
 
+#include "platform/window_events.h"
 #include "shell/global_state.h"
 #include "shell/instance_activation.h"
 #include "shell/workers.h"
@@ -7,8 +8,6 @@
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
-
-#include "platform/window_system.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,8 +38,8 @@ void armEnding(QApplication& app, QWidget& mainWindow, Workers& workers)
 {
     // Closing the main window ends the program, whatever other windows are open.
     QObject::connect(&mainWindow, &QObject::destroyed, [] { QCoreApplication::exit(0); });
-    // The main window destroyed by another X client ends the program as closing it does.
-    platform::watchWindowDestroyedFromOutside(app, mainWindow.winId(), [] { QCoreApplication::exit(0); });
+    // The main window destroyed from outside (by another X client) ends it the same way.
+    platform::watchNativeDestruction(app, mainWindow, [] { QCoreApplication::exit(0); });
 
     armedWorkers = &workers;
     std::atexit(exitHook);

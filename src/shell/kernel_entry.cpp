@@ -1,24 +1,24 @@
 // The program as the kernel library of the runtime archive (see program_block.h).
 #include "http/http_request.h"
 #include "launcher/program_block.h"
-#include "platform/own_files.h"
+#include "platform/module_path.h"
 #include "shell/preview_command.h"
 #include "shell/program.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
 // The launcher unpacks the preview plugin and the network helper next to this library.
 QString folderOfThisLibrary()
 {
-    const std::string path = zova::platform::pathOfFileHolding(reinterpret_cast<const void*>(&folderOfThisLibrary));
-    if (path.empty()) return {};
-    return QFileInfo(QString::fromStdString(path)).absolutePath();
+    const std::filesystem::path library = zova::platform::modulePathOf(reinterpret_cast<const void*>(&folderOfThisLibrary));
+    if (library.empty()) return {};
+    return QFileInfo(library).absolutePath();
 }
 
 extern "C" void zovaKernelEntry(const void* block)
@@ -31,7 +31,8 @@ extern "C" void zovaKernelEntry(const void* block)
     }
     const QString folder = folderOfThisLibrary();
     zova::setPreviewEngineFolders({folder});
-    zova::setHttpHelperCandidates({(folder + QStringLiteral("/zova-fetch") + QString::fromLatin1(zova::platform::kProgramSuffix)).toStdString()});
+    zova::setHttpHelperCandidates(
+        {(folder + QStringLiteral("/zova-fetch") + QString::fromLatin1(zova::platform::kProgramSuffix)).toStdString()});
     const int status = zova::runProgram(program->argc, program->argv, folder);
     if (status != 0) std::exit(status);
 }

@@ -1,17 +1,16 @@
 #include "http/http_request.h"
+#include "platform/module_path.h"
 #include "shell/preview_command.h"
 #include "shell/program.h"
 
-#include "platform/own_files.h"
-
-#include <QFile>
 #include <QFileInfo>
 
 int main(int argc, char** argv)
 {
-    const QString ownFolder = QFileInfo(QString::fromStdString(zova::platform::executablePath())).canonicalPath();
+    const QString ownFolder = QFileInfo(zova::platform::executablePath()).canonicalPath();
     zova::setPreviewEngineFolders({ownFolder, QStringLiteral(ZOVA_PREVIEW_PLUGIN_DIR)});
     zova::setHttpHelperCandidates(
-        {(ownFolder + QStringLiteral("/zova-fetch") + QString::fromLatin1(zova::platform::kProgramSuffix)).toStdString(), ZOVA_FETCH_HELPER_BUILT});
+        {(ownFolder + QStringLiteral("/zova-fetch") + QString::fromLatin1(zova::platform::kProgramSuffix)).toStdString(),
+         ZOVA_FETCH_HELPER_BUILT});
     return zova::runProgram(argc, argv, ownFolder);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "launcher/program_block.h"
+#include "launcher_cases.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -32,29 +33,10 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
 
 namespace zova::launcher::test {
 
-inline const std::string kLauncher = ZOVA_LAUNCHER;
-inline const std::string kProbe = ZOVA_LAUNCHER_PROBE;
 inline const std::string kLauncherWithNeeded = ZOVA_LAUNCHER_WITH_NEEDED;
-inline const std::string kPack = ZOVA_PACK;
-inline const std::string kKernelOk = TEST_KERNEL_OK;
-inline const std::string kKernelRefuse = TEST_KERNEL_REFUSE;
-inline const std::string kKernelNoExport = TEST_KERNEL_NO_EXPORT;
-
-inline Bytes readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline std::string readText(const std::string& path)
-{
-    const Bytes b = readBytes(path);
-    return std::string(b.begin(), b.end());
-}
 
 inline void writeBytes(const std::string& path, const Bytes& bytes, mode_t mode = 0644)
 {
@@ -63,92 +45,6 @@ inline void writeBytes(const std::string& path, const Bytes& bytes, mode_t mode 
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     close(fd);
     chmod(path.c_str(), mode);
-}
-
-inline Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-inline void put32(Bytes& out, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(std::uint8_t(v >> (8 * i)));
-}
-
-// --- An independent writer of the format ---
-
-struct PayloadBuilder {
-    Bytes bytes;
-    PayloadBuilder& entry(const std::string& name, const Bytes& content)
-    {
-        bytes.insert(bytes.end(), name.begin(), name.end());
-        bytes.push_back(0);
-        put32(bytes, std::uint32_t(content.size()));
-        bytes.insert(bytes.end(), content.begin(), content.end());
-        return *this;
-    }
-    PayloadBuilder& raw(const Bytes& more)
-    {
-        bytes.insert(bytes.end(), more.begin(), more.end());
-        return *this;
-    }
-};
-
-struct HandArchive {
-    std::uint32_t archiveMagic = 0x829AB7A5u;
-    std::uint32_t folderNumber = 0x1A2B;
-    std::uint8_t key[4] = {0x3C, 0xA5, 0x5A, 0xC3};
-    std::string folderName;
-    bool omitFolderNul = false;       // the scrambled region then holds no NUL at all
-    std::uint32_t innerMagic = 0x033E0F0Du;
-    std::optional<std::uint32_t> unpackedSize;  // default: the payload's size
-    Bytes payload;
-    int streamCut = 0;                 // bytes dropped from the end of the zlib stream
-    bool breakAdler = false;
-    std::uint32_t trailerMagic = 0x829AB7A5u;
-    std::optional<std::uint32_t> trailerLength;  // default: the archive's length
-    std::optional<Bytes> regionOverride;         // the whole unscrambled region, as given
-
-    Bytes region() const
-    {
-        if (regionOverride)
-            return *regionOverride;
-        Bytes r(folderName.begin(), folderName.end());
-        if (!omitFolderNul)
-            r.push_back(0);
-        put32(r, innerMagic);
-        put32(r, unpackedSize.value_or(std::uint32_t(payload.size())));
-        uLongf n = compressBound(uLong(payload.size()));
-        Bytes stream(n);
-        compress2(stream.data(), &n, payload.data(), uLong(payload.size()), 6);
-        stream.resize(n - std::size_t(streamCut));
-        if (breakAdler)
-            stream.back() ^= 0x01;
-        r.insert(r.end(), stream.begin(), stream.end());
-        return r;
-    }
-
-    // The archive followed by the trailer.
-    Bytes tail() const
-    {
-        Bytes out;
-        put32(out, archiveMagic);
-        put32(out, folderNumber);
-        out.insert(out.end(), key, key + 4);
-        Bytes r = region();
-        for (std::size_t k = 0; k < r.size(); ++k)
-            r[k] ^= key[(k + 1) % 4];
-        out.insert(out.end(), r.begin(), r.end());
-        const std::uint32_t length = trailerLength.value_or(std::uint32_t(out.size()));
-        put32(out, length);
-        put32(out, trailerMagic);
-        return out;
-    }
-};
-
-inline Bytes launcherWith(const Bytes& tail, const std::string& launcher = kLauncher)
-{
-    Bytes image = readBytes(launcher);
-    image.insert(image.end(), tail.begin(), tail.end());
-    return image;
 }
 
 // --- Running ---
@@ -302,24 +198,5 @@ protected:
     std::string root, base, spare, side, record;
     std::vector<std::string> outside;  // made outside root by a test, removed afterwards
 };
-
-inline std::string entryLine(int argc, const std::string& library)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, "entry %08X %u %d %s", zova::launcher::kProgramBlockMagic,
-                  zova::launcher::kProgramBlockVersion, argc, library.c_str());
-    return text;
-}
-
-inline Bytes kernel() { return readBytes(kKernelOk); }
-
-inline Bytes image(const HandArchive& archive) { return launcherWith(archive.tail()); }
-
-inline HandArchive withPayload(const Bytes& payload)
-{
-    HandArchive a;
-    a.payload = payload;
-    return a;
-}
 
 }  // namespace zova::launcher::test

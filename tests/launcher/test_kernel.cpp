@@ -7,9 +7,13 @@
 #include "launcher/program_block.h"
 #include "test_record.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#define ZOVA_EXPORT extern "C" __declspec(dllexport)
+#else
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
+#define ZOVA_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,11 +25,22 @@ using zova::launcher::test::record;
 
 const char* ownFileName()
 {
+#ifdef _WIN32
+    static char path[MAX_PATH * 3];
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(&ownFileName), &self) ||
+        GetModuleFileNameA(self, path, sizeof path) == 0)
+        return "?";
+    const char* slash = std::strrchr(path, '\\');
+    return slash ? slash + 1 : path;
+#else
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void*>(&ownFileName), &info) || !info.dli_fname)
         return "?";
     const char* slash = std::strrchr(info.dli_fname, '/');
     return slash ? slash + 1 : info.dli_fname;
+#endif
 }
 
 extern "C" void testEntry(const void* block)
@@ -40,7 +55,7 @@ extern "C" void testEntry(const void* block)
 }  // namespace
 
 #ifndef TEST_KERNEL_NO_EXPORT
-extern "C" __attribute__((visibility("default"))) std::uintptr_t GetNewSock(int request)
+ZOVA_EXPORT std::uintptr_t GetNewSock(int request)
 {
     char line[512];
     std::snprintf(line, sizeof line, "sock %d %s\n", request, ownFileName());
@@ -52,5 +67,5 @@ extern "C" __attribute__((visibility("default"))) std::uintptr_t GetNewSock(int 
 #endif
 }
 #else
-extern "C" __attribute__((visibility("default"))) std::uintptr_t SomethingElse(int) { return 0; }
+ZOVA_EXPORT std::uintptr_t SomethingElse(int) { return 0; }
 #endif

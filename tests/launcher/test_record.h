@@ -2,8 +2,12 @@
 // file named by ZOVA_TEST_KERNEL_RECORD.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -15,13 +19,23 @@ inline void record(const char* line)
     const char* path = std::getenv("ZOVA_TEST_KERNEL_RECORD");
     if (!path)
         return;
+    // One write per line, so lines of parallel copies never mix.
+#ifdef _WIN32
+    const HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD put = 0;
+    WriteFile(file, line, DWORD(std::strlen(line)), &put, nullptr);
+    CloseHandle(file);
+#else
     const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
-    // One write per line, so lines of parallel copies never mix.
     const ssize_t ignored = write(fd, line, std::strlen(line));
     (void)ignored;
     close(fd);
+#endif
 }
 
 }  // namespace zova::launcher::test

@@ -1,9 +1,6 @@
-#include "platform/window_system.h"
+#include "platform/window_events.h"
 
 #include <QAbstractNativeEventFilter>
-#include <QByteArray>
-#include <QCoreApplication>
-#include <QObject>
 
 #include <xcb/xcb.h>
 
@@ -13,7 +10,7 @@ namespace {
 
 class DestroyFilter : public QAbstractNativeEventFilter {
 public:
-    DestroyFilter(quintptr window, std::function<void()> destroyed) : window_(window), destroyed_(std::move(destroyed)) {}
+    DestroyFilter(WId window, std::function<void()> destroyed) : window_(window), destroyed_(std::move(destroyed)) {}
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
         if (eventType != "xcb_generic_event_t") return false;
@@ -25,16 +22,15 @@ public:
     }
 
 private:
-    quintptr window_;
+    WId window_;
     std::function<void()> destroyed_;
 };
 
 }  // namespace
 
-void watchWindowDestroyedFromOutside(QCoreApplication& app, quintptr window, std::function<void()> destroyed)
+void watchNativeDestruction(QCoreApplication& app, const QWidget& window, std::function<void()> destroyed)
 {
-    // Owned by the application object, which removes it when it goes.
-    auto* filter = new DestroyFilter(window, std::move(destroyed));
+    auto* filter = new DestroyFilter(window.winId(), std::move(destroyed));
     app.installNativeEventFilter(filter);
     QObject::connect(&app, &QObject::destroyed, [filter] { delete filter; });
 }

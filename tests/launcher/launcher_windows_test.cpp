@@ -1,0 +1,433 @@
+// The Windows launcher run as a separate process: the start-up cases shared with the
+// POSIX tests, and what only Windows has: the folder's security descriptor, links and
+// reparse points planted in the way, copies started together, a start killed while it
+// writes. The temporary folder is the test's own (TMP and TEMP of the launcher).
+#include "launcher_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace zova::launcher::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    DWORD exitCode = 0xFFFFFFFF;
+    std::string err;
+};
+
+struct Process {
+    HANDLE handle = nullptr;
+    HANDLE errRead = nullptr;
+};
+
+// Starts args[0] with the given variables added to (or replacing) the test's own.
+Process start(const std::vector<std::string>& args, const std::map<std::wstring, std::wstring>& vars)
+{
+    std::wstring commandLine;
+    for (const std::string& arg : args) {
+        if (!commandLine.empty()) commandLine += L' ';
+        commandLine += L"\"" + fs::path(arg).wstring() + L"\"";
+    }
+    std::map<std::wstring, std::wstring> env;
+    if (wchar_t* block = GetEnvironmentStringsW()) {
+        for (const wchar_t* e = block; *e; e += wcslen(e) + 1) {
+            const std::wstring entry = e;
+            const auto eq = entry.find(L'=', 1);
+            if (eq != std::wstring::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+        }
+        FreeEnvironmentStringsW(block);
+    }
+    for (const auto& [name, value] : vars) env[name] = value;
+    std::wstring block;
+    for (const auto& [name, value] : env) block += name + L"=" + value + L'\0';
+    block += L'\0';
+
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE errRead = nullptr, errWrite = nullptr;
+    if (!CreatePipe(&errRead, &errWrite, &inherit, 0)) return {};
+    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = errWrite;
+    PROCESS_INFORMATION info{};
+    const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(), nullptr, &startup,
+                                        &info);
+    CloseHandle(errWrite);
+    if (!started) {
+        CloseHandle(errRead);
+        return {};
+    }
+    CloseHandle(info.hThread);
+    return {info.hProcess, errRead};
+}
+
+Result finish(Process process)
+{
+    Result result;
+    if (!process.handle) return result;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(process.errRead, buffer, sizeof buffer, &got, nullptr) && got > 0) result.err.append(buffer, got);
+    CloseHandle(process.errRead);
+    WaitForSingleObject(process.handle, INFINITE);
+    GetExitCodeProcess(process.handle, &result.exitCode);
+    CloseHandle(process.handle);
+    return result;
+}
+
+Result run(const std::vector<std::string>& args, const std::map<std::wstring, std::wstring>& vars)
+{
+    return finish(start(args, vars));
+}
+
+void writeBytes(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Bytes readPath(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string textOf(const fs::path& path)
+{
+    const Bytes b = readPath(path);
+    return std::string(b.begin(), b.end());
+}
+
+bool isReparsePoint(const fs::path& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+class WindowsLauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int counter = 0;
+        root = fs::temp_directory_path() /
+               (L"zova-launcher-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter));
+        base = root / L"临时";  // the temporary folder, named in Chinese
+        side = root / "side";
+        fs::create_directories(base);
+        fs::create_directories(side);
+        record = side / "record.txt";
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    std::map<std::wstring, std::wstring> environment() const
+    {
+        return {{L"TMP", base.wstring()}, {L"TEMP", base.wstring()}, {L"ZOVA_TEST_KERNEL_RECORD", record.wstring()}};
+    }
+
+    std::string writeImage(const Bytes& image, const std::string& name = "image")
+    {
+        const fs::path path = side / (name + ".exe");
+        writeBytes(path, image);
+        return path.string();
+    }
+
+    // Everything under dir: "dir/" for folders, "dir/file" for files, "name@" for reparse
+    // points (which are not entered).
+    std::set<std::string> listing(const fs::path& dir) const
+    {
+        std::set<std::string> out;
+        for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+            std::string rel = it->path().lexically_relative(dir).generic_string();
+            if (isReparsePoint(it->path())) {
+                rel += "@";
+                it.disable_recursion_pending();
+            } else if (it->is_directory()) {
+                rel += "/";
+            }
+            out.insert(rel);
+        }
+        return out;
+    }
+    std::set<std::string> listing() const { return listing(base); }
+
+    std::vector<std::string> recordLines() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(textOf(record));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    fs::path root, base, side, record;
+};
+
+TEST_F(WindowsLauncherTest, StartUpTable)
+{
+    int index = 0;
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(base);
+        fs::create_directory(base);
+        fs::remove(record);
+
+        auto pack = [&](std::vector<std::string> args) {
+            const std::string out = (side / ("packed" + std::to_string(index) + ".exe")).string();
+            args.insert(args.begin(), {kPack, "-o", out, kLauncher});
+            const Result r = run(args, {});
+            EXPECT_EQ(r.exitCode, 0u) << r.err;
+            return readBytes(out);
+        };
+        const std::string path = writeImage(c.file(pack), "case" + std::to_string(index++));
+        const Result r = c.viaProbe ? run({kProbe, path}, environment()) : run({path, "one", "two"}, environment());
+
+        if (c.message.empty()) {
+            EXPECT_EQ(r.exitCode, 0u);
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.exitCode, 1u);
+            EXPECT_EQ(r.err, c.message + "\n");
+        }
+        EXPECT_EQ(listing(), c.expectedFiles);
+
+        std::vector<std::string> expectedRecord;
+        if (!c.loaded.empty()) {
+            expectedRecord.push_back("sock 1000 " + c.loaded);
+            if (c.message.empty()) expectedRecord.push_back(entryLine(3, c.loaded));
+        }
+        EXPECT_EQ(recordLines(), expectedRecord);
+    }
+}
+
+// The folder is made with a descriptor that lets the user alone in, inherits nothing, and
+// holds exactly the archive's bytes.
+TEST_F(WindowsLauncherTest, ExtractsIntoAFolderOnlyTheUserMayEnter)
+{
+    Bytes binary;
+    for (int i = 0; i < 300000; ++i) binary.push_back(std::uint8_t(i * 7 + (i >> 9)));
+    HandArchive a = withPayload(PayloadBuilder().entry("data.bin", binary).entry("empty", {}).entry("krnln.fnr", kernel()).bytes);
+    a.folderName = "运行库";
+    const std::string path = writeImage(image(a));
+    ASSERT_EQ(run({path}, environment()).exitCode, 0u);
+    const fs::path folder = base / L"运行库";
+    EXPECT_EQ(readPath(folder / "data.bin"), binary);
+    EXPECT_EQ(fs::file_size(folder / "empty"), 0u);
+
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                    &owner, nullptr, &dacl, nullptr, &descriptor),
+              DWORD(ERROR_SUCCESS));
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    unsigned char userBuffer[256];
+    DWORD size = 0;
+    ASSERT_TRUE(GetTokenInformation(token, TokenUser, userBuffer, sizeof userBuffer, &size));
+    CloseHandle(token);
+    const PSID user = reinterpret_cast<TOKEN_USER*>(userBuffer)->User.Sid;
+    EXPECT_TRUE(owner && EqualSid(owner, user));
+    // The user's entry; besides it at most the system's (wine adds that one).
+    ASSERT_NE(dacl, nullptr);
+    bool userAllowed = false;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, &ace));
+        ASSERT_EQ(static_cast<ACE_HEADER*>(ace)->AceType, ACCESS_ALLOWED_ACE_TYPE);
+        const PSID allowed = reinterpret_cast<PSID>(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart);
+        userAllowed = userAllowed || EqualSid(allowed, user);
+        EXPECT_TRUE(EqualSid(allowed, user) || IsWellKnownSid(allowed, WinLocalSystemSid)) << i;
+    }
+    EXPECT_TRUE(userAllowed);
+    LocalFree(descriptor);
+
+    // A second start takes the same folder and leaves the same files, and no partial ones.
+    ASSERT_EQ(run({path}, environment()).exitCode, 0u);
+    EXPECT_EQ(listing(), (std::set<std::string>{"运行库/", "运行库/data.bin", "运行库/empty", "运行库/krnln.fnr"}));
+}
+
+// Something planted at the folder's name is never used and never entered: a link to
+// another folder, a folder that others may enter, a file. Nothing lands in their targets.
+TEST_F(WindowsLauncherTest, PlantedFoldersAreNotUsed)
+{
+    HandArchive a = withPayload(PayloadBuilder().entry("krnln.fnr", kernel()).bytes);
+    a.folderName = "rt";
+    const std::string path = writeImage(image(a));
+    const fs::path elsewhere = side / "elsewhere";
+    fs::create_directory(elsewhere);
+
+    struct Plant {
+        const char* name;
+        std::function<bool(const fs::path&)> make;
+    };
+    const Plant plants[] = {
+        {"link to a folder",
+         [&](const fs::path& at) {
+             return CreateSymbolicLinkW(at.c_str(), elsewhere.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) != 0 &&
+                    isReparsePoint(at);
+         }},
+        {"folder that everybody may enter",
+         [](const fs::path& at) {
+             PSECURITY_DESCRIPTOR everybody = nullptr;
+             if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;WD)", SDDL_REVISION_1,
+                                                                       &everybody, nullptr))
+                 return false;
+             SECURITY_ATTRIBUTES attributes{sizeof attributes, everybody, FALSE};
+             const bool made = CreateDirectoryW(at.c_str(), &attributes);
+             LocalFree(everybody);
+             return made;
+         }},
+        {"file", [](const fs::path& at) {
+             writeBytes(at, bytesOf("planted"));
+             return true;
+         }},
+    };
+    for (const Plant& plant : plants) {
+        SCOPED_TRACE(plant.name);
+        fs::remove_all(base);
+        fs::create_directory(base);
+        fs::remove(record);
+        if (!plant.make(base / "rt")) {
+            // Wine answers CreateSymbolicLinkW without making anything.
+            std::printf("note: '%s' cannot be made on this system; not tried\n", plant.name);
+            ASSERT_STREQ(plant.name, "link to a folder");
+            continue;
+        }
+        const Result r = run({path}, environment());
+        EXPECT_EQ(r.exitCode, 1u);
+        EXPECT_EQ(r.err, "Can't retrieve the temporary directory!\n");
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+        EXPECT_TRUE(recordLines().empty());
+    }
+}
+
+// Links planted inside the folder at an entry's name are replaced, not followed.
+TEST_F(WindowsLauncherTest, EntryLinkIsReplacedNotFollowed)
+{
+    HandArchive a = withPayload(PayloadBuilder().entry("data.txt", bytesOf("from the archive")).entry("krnln.fnr", kernel()).bytes);
+    a.folderName = "rt";
+    const std::string path = writeImage(image(a));
+    ASSERT_EQ(run({path}, environment()).exitCode, 0u);
+    const fs::path target = side / "target.txt";
+    writeBytes(target, bytesOf("keep me"));
+    fs::remove(base / "rt" / "data.txt");
+    ASSERT_TRUE(CreateSymbolicLinkW((base / "rt" / "data.txt").c_str(), target.c_str(), 0)) << GetLastError();
+    if (!isReparsePoint(base / "rt" / "data.txt"))
+        GTEST_SKIP() << "this system makes no symbolic links (wine answers without making one)";
+
+    ASSERT_EQ(run({path}, environment()).exitCode, 0u);
+    EXPECT_FALSE(isReparsePoint(base / "rt" / "data.txt"));
+    EXPECT_EQ(textOf(base / "rt" / "data.txt"), "from the archive");
+    EXPECT_EQ(textOf(target), "keep me");
+}
+
+// Copies started together all start, each loading a whole kernel library, and leave the
+// folder as one start does.
+TEST_F(WindowsLauncherTest, CopiesStartedTogether)
+{
+    const std::string path = writeImage(image(withPayload(PayloadBuilder().entry("krnln.fnr", kernel()).bytes)));
+    std::vector<Process> running;
+    for (int i = 0; i < 8; ++i) running.push_back(start({path}, environment()));
+    for (Process& p : running) {
+        const Result r = finish(p);
+        EXPECT_EQ(r.exitCode, 0u) << r.err;
+    }
+    EXPECT_EQ(listing(), (std::set<std::string>{"R_N1A2B/", "R_N1A2B/krnln.fnr"}));
+    const std::vector<std::string> lines = recordLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), entryLine(1, "krnln.fnr")), 8);
+}
+
+// A start killed while it writes leaves no partial file; the next start completes.
+TEST_F(WindowsLauncherTest, KilledStartLeavesNoPartialFile)
+{
+    Bytes big(96u << 20);
+    for (std::size_t i = 0; i < big.size(); i += 4096) big[i] = std::uint8_t(i >> 12);
+    HandArchive a = withPayload(PayloadBuilder().entry("big.bin", big).entry("krnln.fnr", kernel()).bytes);
+    a.folderName = "rt";
+    const std::string path = writeImage(image(a));
+    const fs::path folder = base / "rt";
+
+    bool sawPartial = false;
+    for (int attempt = 0; attempt < 5 && !sawPartial; ++attempt) {
+        Process p = start({path}, environment());
+        ASSERT_NE(p.handle, nullptr);
+        // Wait for a partial file to appear, or for the start to end first.
+        while (WaitForSingleObject(p.handle, 0) == WAIT_TIMEOUT && !sawPartial) {
+            std::error_code error;
+            if (fs::is_directory(folder, error)) {
+                for (const auto& entry : fs::directory_iterator(folder, error))
+                    sawPartial = sawPartial || entry.path().filename().string().rfind(".new-", 0) == 0;
+            }
+            if (!sawPartial) SwitchToThread();
+        }
+        if (sawPartial) TerminateProcess(p.handle, 9);
+        finish(p);
+    }
+    ASSERT_TRUE(sawPartial) << "every start ended before its partial file was seen";
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_NE(entry.path().filename().string().rfind(".new-", 0), 0u) << entry.path();
+
+    ASSERT_EQ(run({path}, environment()).exitCode, 0u);
+    EXPECT_EQ(fs::file_size(folder / "big.bin"), big.size());
+    EXPECT_EQ(listing(), (std::set<std::string>{"rt/", "rt/big.bin", "rt/krnln.fnr"}));
+}
+
+// The real message box, where there is a display (the test "launcher_windows_message_box"
+// runs this one under Xvfb): its title, text and stop icon, and the launcher ends when OK
+// is pressed.
+TEST_F(WindowsLauncherTest, MessageBoxShowsTheStepsMessage)
+{
+    if (!GetEnvironmentVariableW(L"DISPLAY", nullptr, 0)) GTEST_SKIP() << "no display";
+    HandArchive a = withPayload(PayloadBuilder().entry("a.txt", bytesOf("no kernel here")).bytes);
+    const std::string path = writeImage(image(a));
+    Process p = start({path}, environment());
+    ASSERT_NE(p.handle, nullptr);
+
+    // Wait for the box of that process to show (or for the process to end without one).
+    HWND box = nullptr;
+    const DWORD pid = GetProcessId(p.handle);
+    while (!box && WaitForSingleObject(p.handle, 0) == WAIT_TIMEOUT) {
+        for (HWND w = FindWindowW(nullptr, L"Error"); w && !box; w = FindWindowExW(nullptr, w, nullptr, L"Error")) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner == pid && IsWindowVisible(w)) box = w;
+        }
+        if (!box) SwitchToThread();
+    }
+    ASSERT_NE(box, nullptr) << "the launcher ended without showing a box";
+    std::wstring text;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM found) -> BOOL {
+            wchar_t className[32] = {}, caption[256] = {};
+            GetClassNameW(child, className, 32);
+            GetWindowTextW(child, caption, 256);
+            if (lstrcmpiW(className, L"Static") == 0 && caption[0]) *reinterpret_cast<std::wstring*>(found) += caption;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&text));
+    EXPECT_EQ(text, L"Not found the kernel library!");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    const Result r = finish(p);
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_EQ(r.err, "Not found the kernel library!\n");
+}
+
+}  // namespace
+}  // namespace zova::launcher::test
