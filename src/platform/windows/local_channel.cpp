@@ -3,6 +3,8 @@
 // listener, before either acts on what the other sent.
 #include "platform/local_channel.h"
 
+#include "platform/processes.h"
+#include "platform/windows/process_user.h"
 #include "platform/windows/utf16.h"
 
 #include <windows.h>
@@ -15,33 +17,12 @@ namespace zova::platform {
 
 using windows::errorText;
 using windows::Handle;
+using windows::sameUserAsUs;
 using windows::toWide;
 
 namespace {
 
 constexpr int kClientLineMs = 1000;
-
-std::vector<char> userOfProcess(DWORD pid) {
-    Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    if (!process) return {};
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(process.get(), TOKEN_QUERY, &token)) return {};
-    Handle tokenHandle(token);
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    if (size == 0) return {};
-    std::vector<char> user(size);
-    if (!GetTokenInformation(token, TokenUser, user.data(), size, &size)) return {};
-    return user;
-}
-
-PSID sidOf(std::vector<char>& user) { return reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid; }
-
-bool sameUserAsUs(DWORD pid) {
-    std::vector<char> own = userOfProcess(GetCurrentProcessId());
-    std::vector<char> other = userOfProcess(pid);
-    return !own.empty() && !other.empty() && EqualSid(sidOf(own), sidOf(other));
-}
 
 // Runs an overlapped operation to its end within `ms`, cancelling it otherwise.
 bool complete(HANDLE pipe, OVERLAPPED& overlapped, BOOL started, int ms, DWORD& transferred) {
@@ -139,23 +120,10 @@ LocalListener::LocalListener(const std::string& address, Handler handler) : stat
     State& s = *state_;
     s.handler = std::move(handler);
     // Full access for the current user alone; nobody else may open the pipe.
-    HANDLE token = nullptr;
-    std::wstring user;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        Handle tokenHandle(token);
-        DWORD size = 0;
-        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-        std::vector<char> info(size);
-        wchar_t* text = nullptr;
-        if (size != 0 && GetTokenInformation(token, TokenUser, info.data(), size, &size) &&
-            ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid, &text)) {
-            user = text;
-            LocalFree(text);
-        }
-    }
+    const std::string user = currentUserId();
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const std::wstring sddl = L"D:P(A;;GA;;;" + user + L")";
-    if (user.empty() ||
+    const std::wstring sddl = L"D:P(A;;GA;;;" + toWide(user) + L")";
+    if (user.rfind("S-", 0) != 0 ||
         !ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
         problem_ = "no security descriptor for the pipe: " + errorText(GetLastError());
         return;

@@ -2,6 +2,7 @@
 // the process itself.
 #include "platform/processes.h"
 
+#include "platform/windows/process_user.h"
 #include "platform/windows/utf16.h"
 
 #include <windows.h>
@@ -14,25 +15,11 @@
 namespace zova::platform {
 
 using windows::Handle;
+using windows::sidOf;
 using windows::toUtf8;
+using windows::userOf;
 
 namespace {
-
-// The user a process runs as, from its token; empty when it cannot be read (a process of
-// another user, or one the system protects).
-std::vector<char> userOf(HANDLE process) {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return {};
-    Handle tokenHandle(token);
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    if (size == 0) return {};
-    std::vector<char> user(size);
-    if (!GetTokenInformation(token, TokenUser, user.data(), size, &size)) return {};
-    return user;
-}
-
-PSID sidOf(std::vector<char>& user) { return reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid; }
 
 std::uint64_t startOf(HANDLE process) {
     FILETIME created{}, exited{}, kernel{}, user{};
