@@ -367,12 +367,16 @@ TEST_F(WindowsLauncherTest, KilledStartLeavesNoPartialFile)
     for (int attempt = 0; attempt < 5 && !sawPartial; ++attempt) {
         Process p = start({path}, environment());
         ASSERT_NE(p.handle, nullptr);
-        // Wait for a partial file to appear, or for the start to end first.
+        // Wait for a partial file with content in it (it is marked for deletion before the
+        // first write), or for the start to end first.
         while (WaitForSingleObject(p.handle, 0) == WAIT_TIMEOUT && !sawPartial) {
             std::error_code error;
             if (fs::is_directory(folder, error)) {
-                for (const auto& entry : fs::directory_iterator(folder, error))
-                    sawPartial = sawPartial || entry.path().filename().string().rfind(".new-", 0) == 0;
+                for (const auto& entry : fs::directory_iterator(folder, error)) {
+                    std::error_code sizeError;
+                    sawPartial = sawPartial || (entry.path().filename().string().rfind(".new-", 0) == 0 &&
+                                                fs::file_size(entry.path(), sizeError) > 0 && !sizeError);
+                }
             }
             if (!sawPartial) SwitchToThread();
         }
