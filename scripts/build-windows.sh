@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the parts without Qt for 64-bit Windows (mingw-w64) and runs their tests
-# under wine: the libraries, zova-assemble.exe, zova-pack.exe, the launcher and the tests.
+# under wine: the libraries, zova-assemble.exe, zova-pack.exe, the launcher and the tests;
+# then the whole program with Qt for Windows (scripts/build-windows-gui.sh).
 # Usage: scripts/build-windows.sh [BUILD_DIR]   (default build/windows)
 # Installs the Debian packages it needs when they are missing (as root). ZOVA_WINDOWS_TESTS=0
 # builds without running the tests.
@@ -51,7 +52,10 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZOVA_WERROR=O
   -DZOVA_GUI=OFF -DZOVA_BENCH=OFF -DZOVA_REFERENCE_ASSEMBLE="$reference/tools/zova-assemble" "${launcher[@]}"
 cmake --build "$build" -j "$(nproc)"
 
-if [ "${ZOVA_WINDOWS_TESTS:-1}" = 0 ]; then exit 0; fi
+# The window, the kernel DLL and the packed product zovazedador.exe, with Qt for Windows,
+# and the window's tests (scripts/build-windows-gui.sh, in BUILD_DIR/gui).
+gui_stage=("$here/scripts/build-windows-gui.sh" "$build")
+if [ "${ZOVA_WINDOWS_TESTS:-1}" = 0 ]; then exec "${gui_stage[@]}"; fi
 
 # One wine server for the whole run, and one program started first: otherwise every test
 # waits for the server to exit, and wine's background services hold ctest's output open.
@@ -65,4 +69,5 @@ status=0
 unset DISPLAY WAYLAND_DISPLAY
 ctest --test-dir "$build" --output-on-failure -j 2 --timeout 600 || status=$?
 wineserver -k || true
+"${gui_stage[@]}" || status=$?
 exit $status

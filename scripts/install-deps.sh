@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need (as root).
-# Does nothing when everything is already there.
+# Installs the Debian 12 packages that building, running and testing need (as root), or the
+# packages named as arguments. Does nothing when everything is already there.
 set -euo pipefail
 
 packages=(
@@ -16,6 +16,9 @@ packages=(
   python3 python3-fonttools
   chromium python3-websockets
 )
+if [ "$#" -gt 0 ]; then
+  packages=("$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 #include "editor/ui_fonts.h"
 
 #include <QColorDialog>
+#include <QFontMetricsF>
 #include <QLineEdit>
 
 namespace zova {
@@ -13,8 +14,18 @@ void fitColourTextBox(QLineEdit& box)
     // Letters and digits of one width, so that a typed "#WWWWWW" takes no more room than
     // "#000000", slightly narrowed so that a blank typed after the colour text still
     // leaves the "#" in view. The box keeps its own text margins.
-    QFont font = uiMonoFont(11);
-    font.setStretch(82);
+    constexpr qreal kNarrowed = 0.82;  // of the natural width
+    const int pixelSize = 11;
+    QFont font = uiMonoFont(pixelSize);
+    font.setStretch(qRound(kNarrowed * 100));
+    // The face's Latin letters and digits are half an em wide. A font engine that rounds
+    // every advance to whole pixels (Windows' GDI engine) leaves the narrowed text wider
+    // than that: the letters then stand closer by the difference.
+    const QString sample = QStringLiteral("#ABCDEF ");
+    const qreal designWidth = sample.size() * pixelSize * 0.5 * kNarrowed;
+    const qreal shown = QFontMetricsF(font).horizontalAdvance(sample);
+    if (shown > designWidth + 0.5)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, (designWidth - shown) / sample.size());
     box.setFont(font);
 }
 

@@ -21,6 +21,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 
 namespace zova {
 
@@ -293,6 +294,14 @@ void MainWindow::showEvent(QShowEvent* event)
     placeTabPageControls();
     if (!shownOnce_) {
         shownOnce_ = true;
+        // Qt centres the client area. Where the system tells the frame before the window
+        // is on screen (Windows), the whole window is centred, its frame included.
+        const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+        if (!frame.isNull()) {
+            QRect outer = frameGeometry();
+            outer.moveCenter(screen()->availableGeometry().center());
+            move(outer.topLeft());
+        }
         QTimer::singleShot(0, this, &MainWindow::created);
     }
 }

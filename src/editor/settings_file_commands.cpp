@@ -4,6 +4,8 @@
 #include "editor/main_window.h"
 #include "editor/message_box.h"
 #include "generator/settings_storage.h"
+#include "platform/file_errors.h"
+#include "platform/files.h"
 #include "text/qt_text.h"
 
 #include <QCoreApplication>
@@ -21,7 +23,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <cerrno>
 #include <cstring>
 
 namespace zova {
@@ -38,21 +39,21 @@ const char* const kFolderKey = "settingsFiles/lastFolder";
 
 QString reasonOf(const std::error_code& error)
 {
-    switch (error.value()) {
-    case ENOSPC: return QStringLiteral("磁盘空间不足");
-    case EDQUOT: return QStringLiteral("超出了磁盘配额");
-    case EFBIG: return QStringLiteral("文件超出了允许的大小");
-    case EACCES:
-    case EPERM: return QStringLiteral("没有权限");
-    case EROFS: return QStringLiteral("磁盘是只读的");
-    case ENOENT: return QStringLiteral("文件或文件夹不存在");
-    case ENOTDIR: return QStringLiteral("路径中有一级不是文件夹");
-    case EISDIR: return QStringLiteral("这是一个文件夹，不是文件");
-    case ENAMETOOLONG: return QStringLiteral("文件名太长");
-    case EIO: return QStringLiteral("读写磁盘时出错");
-    case EINVAL: return QStringLiteral("这不是普通文件");
-    default: return QString::fromLocal8Bit(std::strerror(error.value()));
-    }
+    // The portable conditions: the system's own numbers (errno, Windows errors) compare
+    // equal to them.
+    using std::errc;
+    if (error == errc::no_space_on_device) return QStringLiteral("磁盘空间不足");
+    if (platform::isDiskQuotaError(error)) return QStringLiteral("超出了磁盘配额");
+    if (error == errc::file_too_large) return QStringLiteral("文件超出了允许的大小");
+    if (error == errc::permission_denied || error == errc::operation_not_permitted) return QStringLiteral("没有权限");
+    if (error == errc::read_only_file_system) return QStringLiteral("磁盘是只读的");
+    if (error == errc::no_such_file_or_directory) return QStringLiteral("文件或文件夹不存在");
+    if (error == errc::not_a_directory) return QStringLiteral("路径中有一级不是文件夹");
+    if (error == errc::is_a_directory) return QStringLiteral("这是一个文件夹，不是文件");
+    if (error == errc::filename_too_long) return QStringLiteral("文件名太长");
+    if (error == errc::io_error) return QStringLiteral("读写磁盘时出错");
+    if (error == errc::invalid_argument) return QStringLiteral("这不是普通文件");
+    return QString::fromLocal8Bit(error.message());
 }
 
 QString expectedText(SettingsFileFault::Expected expected)
@@ -277,7 +278,7 @@ void saveSettingsWithDialog(MainWindow& window)
         rememberFolder(path);
 }
 
-std::filesystem::path nativePath(const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); }
+std::filesystem::path nativePath(const QString& path) { return platform::utf8Path(path.toUtf8().toStdString()); }
 
 QString settingsHistoryFolder()
 {

@@ -12,4 +12,7 @@ std::filesystem::path executablePath();
 // empty when it cannot be learned.
 std::filesystem::path modulePathOf(const void* address);
 
+// What the names of programs end with: "" on Linux, ".exe" on Windows.
+extern const char* const kProgramSuffix;
+
 }  // namespace zova::platform

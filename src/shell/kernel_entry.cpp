@@ -2,10 +2,9 @@
 #include "http/http_request.h"
 #include "launcher/program_block.h"
 #include "platform/module_path.h"
-#include "preview/preview_process.h"
+#include "shell/preview_command.h"
 #include "shell/program.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -22,7 +21,7 @@ QString folderOfThisLibrary()
     return QFileInfo(library).absolutePath();
 }
 
-extern "C" __attribute__((visibility("hidden"))) void zovaKernelEntry(const void* block)
+extern "C" void zovaKernelEntry(const void* block)
 {
     using namespace zova::launcher;
     const auto* program = static_cast<const ProgramBlock*>(block);
@@ -31,9 +30,10 @@ extern "C" __attribute__((visibility("hidden"))) void zovaKernelEntry(const void
         std::exit(kBadProgramBlockStatus);
     }
     const QString folder = folderOfThisLibrary();
-    zova::setPreviewProgramFolders({folder});
-    zova::setHttpHelperCandidates({QFile::encodeName(folder + QStringLiteral("/zova-fetch")).toStdString()});
-    const int status = zova::runProgram(program->argc, program->argv);
+    zova::setPreviewEngineFolders({folder});
+    zova::setHttpHelperCandidates(
+        {(folder + QStringLiteral("/zova-fetch") + QString::fromLatin1(zova::platform::kProgramSuffix)).toStdString()});
+    const int status = zova::runProgram(program->argc, program->argv, folder);
     if (status != 0) std::exit(status);
 }
 

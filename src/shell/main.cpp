@@ -1,16 +1,16 @@
 #include "http/http_request.h"
 #include "platform/module_path.h"
-#include "preview/preview_process.h"
+#include "shell/preview_command.h"
 #include "shell/program.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 int main(int argc, char** argv)
 {
     const QString ownFolder = QFileInfo(zova::platform::executablePath()).canonicalPath();
-    zova::setPreviewProgramFolders({ownFolder, QStringLiteral(ZOVA_PREVIEW_PROGRAM_DIR)});
+    zova::setPreviewEngineFolders({ownFolder, QStringLiteral(ZOVA_PREVIEW_PROGRAM_DIR)});
     zova::setHttpHelperCandidates(
-        {QFile::encodeName(ownFolder + QStringLiteral("/zova-fetch")).toStdString(), ZOVA_FETCH_HELPER_BUILT});
-    return zova::runProgram(argc, argv);
+        {(ownFolder + QStringLiteral("/zova-fetch") + QString::fromLatin1(zova::platform::kProgramSuffix)).toStdString(),
+         ZOVA_FETCH_HELPER_BUILT});
+    return zova::runProgram(argc, argv, ownFolder);
 }

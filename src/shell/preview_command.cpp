@@ -88,6 +88,8 @@ void runPreviewCommand(MainWindow& window)
         liveTimer->stop();
 }
 
+void setPreviewEngineFolders(const QStringList& folders) { setPreviewProgramFolders(folders); }
+
 void scheduleLivePreview(MainWindow& window)
 {
     PreviewProcess* process = existingPreviewProcess();

@@ -3,6 +3,8 @@
 // settings as they change.
 #pragma once
 
+#include <QStringList>
+
 namespace zova {
 
 class MainWindow;
@@ -34,5 +36,10 @@ void scheduleLivePreview(MainWindow& window);
 
 // Ends the preview process, if one runs, the orderly way (exit code 0): at the program's end.
 void endPreview();
+
+// Where the preview program is looked for, first folder first (see preview_process.h). A
+// build without the browser engine shows the page in the system's default browser and looks
+// for nothing.
+void setPreviewEngineFolders(const QStringList& folders);
 
 }  // namespace zova

@@ -6,6 +6,7 @@
 #include "generator/template_download.h"
 #include "generator/template_set.h"
 #include "http/http_request.h"
+#include "platform/qt_runtime.h"
 #include "shell/commands.h"
 #include "shell/diagnostics.h"
 #include "shell/ending.h"
@@ -52,8 +53,10 @@ void startWorkers(Workers& workers, const Text& serverBase)
 
 }  // namespace
 
-int runProgram(int argc, char** argv)
+int runProgram(int argc, char** argv, const QString& programFolder)
 {
+    const QString carriedQt = platform::carriedQtFolder(programFolder);
+    platform::useCarriedQtPlugins(carriedQt);
     initGlobalState();
     startReadingFontConfiguration();
 
@@ -62,7 +65,8 @@ int runProgram(int argc, char** argv)
     static char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     static int qtArgc = qtArgv[0] ? 1 : 0;
     auto app = std::make_unique<QApplication>(qtArgc, qtArgv);
-    installQtChineseTranslations();
+    installQtChineseTranslations(carriedQt.isEmpty() ? qtTranslationsFolder() : carriedQt);
+    platform::applyCarriedStyle(*app, carriedQt);
     applyUiFonts();
 
     // Another copy of this program runs: bring it to the front and leave it the work.

@@ -66,9 +66,11 @@ TEST_F(MainWindowTest, WindowIsFixedCentredAndTitled)
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     EXPECT_EQ(window.palette().color(QPalette::Window), QColor(Qt::white));
+    // The whole window, its frame included, stands in the middle of the screen (without a
+    // window manager, X draws no frame; Windows always has one).
     const QRect screen = window.screen()->availableGeometry();
-    EXPECT_LE(std::abs(window.geometry().center().x() - screen.center().x()), 1);
-    EXPECT_LE(std::abs(window.geometry().center().y() - screen.center().y()), 1);
+    EXPECT_LE(std::abs(window.frameGeometry().center().x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(window.frameGeometry().center().y() - screen.center().y()), 1);
     EXPECT_EQ(groups().panel()->palette().color(QPalette::Window), QColor(0xF1, 0xF1, 0xF1));
 }
 

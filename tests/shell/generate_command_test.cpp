@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
+
 namespace zova {
 namespace {
 
@@ -64,12 +67,24 @@ protected:
     QString clipboard() const { return QGuiApplication::clipboard()->text(); }
 
     // The module text the clipboard must hold: the generation time is one of the seconds
-    // the command ran in.
+    // the command ran in (a command that waits for answers to its boxes may span several).
     bool clipboardHoldsModuleOf(const CarouselSettings& settings, const DateTime& before, const DateTime& after) const
     {
         const QString held = clipboard();
-        return held == toQString(assembleModuleText(settings, *knownTemplates(), before)) ||
-               held == toQString(assembleModuleText(settings, *knownTemplates(), after));
+        const auto stamp = [](const DateTime& t) {
+            return std::tuple(t.year, t.month, t.day, t.hour, t.minute, t.second);
+        };
+        const qsizetype at = held.indexOf(QStringLiteral("id=zova"));
+        if (at < 0)
+            return false;
+        const QString digits = held.mid(at + 7, 14);
+        const std::optional<DateTime> moment = parseDateTime(
+            QStringLiteral("%1-%2-%3 %4:%5:%6")
+                .arg(digits.mid(0, 4), digits.mid(4, 2), digits.mid(6, 2), digits.mid(8, 2), digits.mid(10, 2),
+                     digits.mid(12, 2))
+                .toStdString());
+        return moment && stamp(before) <= stamp(*moment) && stamp(*moment) <= stamp(after) &&
+               held == toQString(assembleModuleText(settings, *knownTemplates(), *moment));
     }
 
     MainWindow window;
@@ -162,7 +177,7 @@ TEST_F(GenerateCommandTest, CancelOnTheSizeWarningStillCopies)
     ASSERT_EQ(script.seen.size(), 2u);
     EXPECT_EQ(script.seen[0].text, kSizeWarning);
     EXPECT_EQ(script.seen[1].text, kCopied);
-    EXPECT_TRUE(clipboardHoldsModuleOf(settings, before, after));
+    EXPECT_TRUE(clipboardHoldsModuleOf(settings, before, after)) << clipboard().toStdString();
 }
 
 TEST_F(GenerateCommandTest, StoppedCommandsLeaveTheClipboardAlone)

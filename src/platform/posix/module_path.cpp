@@ -4,6 +4,8 @@
 
 namespace zova::platform {
 
+const char* const kProgramSuffix = "";
+
 std::filesystem::path executablePath()
 {
     std::error_code error;

@@ -6,6 +6,8 @@
 
 namespace zova::platform {
 
+const char* const kProgramSuffix = ".exe";
+
 namespace {
 
 std::filesystem::path moduleFileName(HMODULE module)
