@@ -72,6 +72,8 @@ done
 
 [ "${ZOVA_WINDOWS_TESTS:-1}" = 0 ] && exit 0
 
+# The window tests share one X server, one clipboard and the program's per-user folders,
+# so they run one after another, as on Linux.
 # One X server and one wine server for the whole run, and one program started first:
 # otherwise every test waits for the server to exit, and wine's background services hold
 # ctest's output open.
@@ -86,7 +88,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" bash -c '
   fi
   wineserver -p
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-  ctest --test-dir "$1" --output-on-failure -j 2 --timeout 600
+  ctest --test-dir "$1" --output-on-failure -j 1 --timeout 600
   status=$?
   wineserver -k || true
   exit $status' _ "$gui" || status=$?

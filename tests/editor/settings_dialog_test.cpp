@@ -194,7 +194,7 @@ TEST_F(SettingsDialogTest, GeneratedCarouselsGoIntoTheHistory)
 {
     publishTemplateSet(std::make_shared<const TemplateSet>(
         TemplateSet{"card 海报宽度", "slide", "thumb 海报宽度", "thumb"}));
-    const std::filesystem::path history(QFile::encodeName(settingsHistoryFolder()).toStdString());
+    const std::filesystem::path history = nativePath(settingsHistoryFolder());
     for (int i = 0; i < 3; ++i) {
         c().moduleWidth->setText(QString::number(1500 + i));
         BoxScript script({Answer::Ok});
