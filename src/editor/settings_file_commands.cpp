@@ -303,7 +303,7 @@ QVector<RecentCarousel> recentCarousels(int count)
     const std::vector<std::filesystem::path> files = historyFiles(nativePath(settingsHistoryFolder()));
     QVector<RecentCarousel> recent;
     for (auto file = files.rbegin(); file != files.rend() && recent.size() < count; ++file) {
-        const QString path = QFile::decodeName(QByteArray::fromStdString(file->string()));
+        const QString path = QString::fromStdString(platform::pathUtf8(*file));
         // The time is the one in the file's name.
         const QString stamp = QFileInfo(path).completeBaseName().section(QLatin1Char('_'), 1, 2);
         RecentCarousel entry{path, QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd_HH-mm-ss")), QString()};
