@@ -11,13 +11,18 @@ DevTools protocol (Debian packages: chromium, python3-websockets).
 Measures (all by default):
   busy     a 60 ms main-thread task every 250 ms: over 10 changes, the frames painted
            during a change that show no movement, and the 95th percentile of the
-           intervals between painted frames (screencast of the compositor's frames)
+           intervals between painted frames (screencast of the compositor's frames);
+           then, over 10 more changes, the compositor's own frame reporter: animated
+           frames not presented whole and the 95th-percentile interval (a screencast may
+           deliver only every other frame where encoding it is slow)
   slowcpu  the same with the CPU slowed six times
   shift    cumulative layout shift at load, and layouts a second during 10 s of autoplay
   window   a 1024-pixel window: both arrows inside the visible part of the module
   keys     ArrowRight with the focus on the slide link changes the slide
   drag     a slow 300-pixel swipe of a finger: how far the strip follows
   slowline 1.6 Mbps, 150 ms: when slide 1 is painted and which slide is painted first
+           (each picture weighs 230 kB; the floor of a machine is what a bare picture
+           takes: --module bench/bare_picture.html --root '#bare-picture' slowline)
 
 Options: --effect left|top|fade, --style ControlCard|Thumbnail, --runs N (slow line runs,
 default 5); --module FILE and --root SELECTOR measure another module text side by side (its
@@ -59,12 +64,16 @@ def png(width, height, rows, padding=0):
     return out + chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
 
 
-def slide_picture(i, padding):
+def slide_picture(i, weight=0):
+    """Slide i's picture; with a weight, padded to weigh exactly that many bytes."""
     # The slide's colour brightened by (x + y) % 32: a move along either axis changes every
     # row of pixels, and the colour still tells the slide.
     base = b"".join(bytes(min(255, c + k % 32) for c in COLOURS[i % len(COLOURS)]) for k in range(WIDTH + 32))
     rows = [b"\x00" + base[3 * (y % 32):3 * (y % 32 + WIDTH)] for y in range(HEIGHT)]
-    return png(WIDTH, HEIGHT, rows, padding)
+    plain = png(WIDTH, HEIGHT, rows)
+    if weight <= len(plain) + 12:
+        return plain
+    return png(WIDTH, HEIGHT, rows, weight - len(plain) - 12)
 
 
 def read_png_row(data, y):
@@ -290,11 +299,41 @@ async def frames_without_movement(browser, changes=10, interval=3):
     return len(runs), still, total, p95
 
 
+async def compositor_frames(browser, changes=10, interval=3):
+    """The renderer compositor's own account of its frames (its frame reporter, read from a
+    trace) over the next changes: of the frames that ticked a compositor animation, those not
+    presented whole (dropped, partly presented, or without the update they were due), and the
+    95th percentile of the intervals between the presented ones. A screencast delivers at most
+    every other frame on some machines; this count does not depend on it. Carousels moved by
+    script have no compositor animation and are told by the screencast alone."""
+    await browser.call("Tracing.start", categories="cc,benchmark,disabled-by-default-devtools.timeline.frame",
+                       transferMode="ReportEvents")
+    await asyncio.sleep(interval * (changes + 0.5))
+    await browser.call("Tracing.end")
+    events = []
+    while True:
+        event = await browser.events.get()
+        if event.get("method") == "Tracing.dataCollected":
+            events += event["params"]["value"]
+        elif event.get("method") == "Tracing.tracingComplete":
+            break
+    frames = sorted(((e["ts"], e["args"]["frame_reporter"]) for e in events
+                     if e["name"] == "PipelineReporter" and e.get("ph") == "b" and "frame_reporter" in e.get("args", {})),
+                    key=lambda frame: frame[0])
+    animated = [(ts, r["state"]) for ts, r in frames if r.get("has_compositor_animation")]
+    missed = sum(1 for _, state in animated if state != "STATE_PRESENTED_ALL")
+    shown = [ts for ts, state in animated if state.startswith("STATE_PRESENTED")]
+    # Intervals within a change: presented frames less than 250 ms apart.
+    intervals = sorted((b - a) / 1000 for a, b in zip(shown, shown[1:]) if b - a < 250000)
+    p95 = intervals[int(0.95 * (len(intervals) - 1))] if intervals else float("nan")
+    return len(animated), missed, p95
+
+
 async def measure(args, assemble, kind):
     busy = kind in ("busy", "slowcpu")
     slow_line = kind == "slowline"
-    padding = 230000 if slow_line else 0
-    files = {"/p%d.png" % i: slide_picture(i - 1, padding) for i in range(1, SLIDES + 1)}
+    # On the slow line every picture weighs 230 kB in all, the size the goal is stated for.
+    files = {"/p%d.png" % i: slide_picture(i - 1, 230000 if slow_line else 0) for i in range(1, SLIDES + 1)}
     files["/left.png"] = png(45, 80, [b"\x00" + b"\x28\x28\x28" * 45] * 80)
     files["/right.png"] = png(45, 80, [b"\x00" + b"\x78\x78\x78" * 45] * 80)
     server = Server(files)
@@ -321,8 +360,10 @@ async def measure(args, assemble, kind):
         await browser.wait_for("Array.from(document.images).every(i => i.complete)")
         if busy:
             runs, still, total, p95 = await frames_without_movement(browser)
-            return "%d changes: %d of %d frames without movement, 95th-percentile frame interval %.1f ms" % (
-                runs, still, total, p95)
+            animated, missed, compositor_p95 = await compositor_frames(browser)
+            return ("%d changes: %d of %d frames without movement, 95th-percentile frame interval %.1f ms (screencast); "
+                    "compositor: %d of %d animated frames not presented whole, 95th-percentile interval %.1f ms") % (
+                runs, still, total, p95, missed, animated, compositor_p95)
         if kind == "shift":
             await asyncio.sleep(1)
             before = {m["name"]: m["value"] for m in (await browser.call("Performance.getMetrics", session=True))["metrics"]}
