@@ -81,6 +81,10 @@ bool PreviewProcess::start()
 
 bool PreviewProcess::showPage(const QByteArray& page)
 {
+    // A process that has told why it ends takes no more pages, even while it is still on
+    // its way out: it is ended now and a new one starts.
+    if (process_ != nullptr && told_)
+        end(0);
     if (process_ == nullptr && !start())
         return false;
     windowOpen_ = true;

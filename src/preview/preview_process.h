@@ -36,7 +36,8 @@ public:
     ~PreviewProcess() override;
 
     // Shows `page` (a whole GBK document): in a new window, or, while one is open, the open
-    // window rewritten and brought to the front. Starts the process when it does not run.
+    // window rewritten and brought to the front. Starts the process when it does not run,
+    // or when the running one has told that it ends.
     // False when the preview program is not in any folder; the process failing to start
     // later is told by cannotStart().
     bool showPage(const QByteArray& page);

@@ -345,6 +345,39 @@ TEST_F(PreviewCommand, WhenThePreviewCannotStartSaysSoAndKeepsTheWindow)
     EXPECT_EQ(shownModuleWidth(), 1777);
 }
 
+// A preview process that has told it cannot start but takes its time to end (a busy machine)
+// is not handed the next click's page: that click starts a new process and shows the preview.
+TEST_F(PreviewCommand, TheClickAfterAFailedStartStartsANewProcessEvenBeforeTheOldOneHasEnded)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile lingering(folder.filePath(QString::fromLatin1(kPreviewProgramFileName)));
+    ASSERT_TRUE(lingering.open(QIODevice::WriteOnly));
+    // Tells "cannot start" with the channel's framing, then stays.
+    lingering.write("#!/bin/sh\nprintf '\\000\\000\\000\\001N'\nexec sleep 60\n");
+    lingering.close();
+    lingering.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setPreviewProgramFolders({folder.path()});
+    box("编辑框_海报宽度")->setText(QStringLiteral("1777"));
+    {
+        BoxAnswerer boxes;
+        runPreviewCommand(window);
+        ASSERT_TRUE(waitFor([&] { return !boxes.seen.empty(); }, 30000));
+        EXPECT_EQ(boxes.seen[0].text, QStringLiteral("浏览器组件无法加载，不能打开预览窗口。请重新安装本程序。"));
+    }
+    const qint64 lingeringProcess = previewProcess().processId();
+    ASSERT_GT(lingeringProcess, 0) << "the stand-in ended before the next click";
+
+    setPreviewProgramFolders({QStringLiteral(ZOVA_PREVIEW_PROGRAM_DIR)});
+    BoxAnswerer boxes;
+    EXPECT_TRUE(previewAndWait());
+    EXPECT_TRUE(boxes.seen.empty());
+    EXPECT_NE(previewProcess().processId(), lingeringProcess);
+    EXPECT_EQ(shownModuleWidth(), 1777);
+    // The old process is gone, not left behind.
+    EXPECT_NE(::kill(static_cast<pid_t>(lingeringProcess), 0), 0);
+}
+
 // The preview process killed or crashing while the preview shows: the command says so, the
 // main window keeps its settings, and the next click starts a new process.
 TEST_F(PreviewCommand, APreviewProcessThatDiesIsToldAndTheNextPreviewStartsANewOne)
