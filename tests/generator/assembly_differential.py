@@ -215,6 +215,13 @@ def run_case(tool, rng, folder, index):
         args += ["--templates", case]
     expected = model.assemble(model.read_settings(settings_json), parts, moment)
     result = subprocess.run(EMULATOR + args, capture_output=True)
+    if result.returncode != 0 and not result.stderr and EMULATOR:
+        # zova-assemble says why whenever it fails; a bare status with nothing said came from
+        # the emulator (seen once under wine, in some thousands of starts). The case is run again
+        # and the first run is reported.
+        print(f"case {index}: under {EMULATOR[-1]} the tool ended with status {result.returncode} "
+              f"and said nothing; run again")
+        result = subprocess.run(EMULATOR + args, capture_output=True)
     if result.returncode != 0:
         return f"exit status {result.returncode}: {result.stderr.decode(errors='replace')}"
     if REFERENCE:

@@ -78,11 +78,18 @@ Result finish(Process process)
 {
     Result result;
     if (!process.handle) return result;
+    // Read until the process has ended and the pipe holds nothing more, not until the pipe
+    // closes: a start that shows a message box may make the system start its desktop
+    // process, which keeps the pipe's writing end open.
     char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(process.errRead, buffer, sizeof buffer, &got, nullptr) && got > 0) result.err.append(buffer, got);
+    for (bool ended = false; !ended;) {
+        ended = WaitForSingleObject(process.handle, 20) == WAIT_OBJECT_0;
+        DWORD available = 0, got = 0;
+        while (PeekNamedPipe(process.errRead, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+               ReadFile(process.errRead, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr) && got > 0)
+            result.err.append(buffer, got);
+    }
     CloseHandle(process.errRead);
-    WaitForSingleObject(process.handle, INFINITE);
     GetExitCodeProcess(process.handle, &result.exitCode);
     CloseHandle(process.handle);
     return result;
@@ -126,6 +133,10 @@ protected:
                (L"zova-launcher-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter));
         base = root / L"临时";  // the temporary folder, named in Chinese
         side = root / "side";
+        // (The system may give a process the number of an earlier one that was stopped
+        // before it could clean up.)
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
         fs::create_directories(base);
         fs::create_directories(side);
         record = side / "record.txt";
@@ -351,6 +362,46 @@ TEST_F(WindowsLauncherTest, CopiesStartedTogether)
     EXPECT_EQ(listing(), (std::set<std::string>{"R_N1A2B/", "R_N1A2B/krnln.fnr"}));
     const std::vector<std::string> lines = recordLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), entryLine(1, "krnln.fnr")), 8);
+}
+
+// Another start that has just renamed its new file over the kernel library holds it without
+// sharing until it closes it. A start that comes to load the library meanwhile waits for it
+// rather than failing. Here the test is that other start: it holds the library while the
+// launcher writes a large entry after it, and lets go once that entry is in place.
+TEST_F(WindowsLauncherTest, KernelHeldByAnotherStartIsWaitedFor)
+{
+    Bytes big(32u << 20);
+    for (std::size_t i = 0; i < big.size(); i += 4096) big[i] = std::uint8_t(i >> 12);
+    HandArchive a = withPayload(PayloadBuilder().entry("krnln.fnr", kernel()).entry("big.bin", big).bytes);
+    a.folderName = "rt";
+    const std::string path = writeImage(image(a));
+    const fs::path folder = base / "rt";
+    ASSERT_EQ(run({path}, environment()).exitCode, 0u);
+    fs::remove(folder / "big.bin");
+    fs::remove(record);
+
+    HANDLE held = CreateFileW((folder / "krnln.fnr").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
+    Process p = start({path}, environment());
+    ASSERT_NE(p.handle, nullptr);
+    // The large entry comes after the library. The launcher holds the folder against
+    // deletion while it writes, and goes on to load the library once it lets the folder go.
+    auto folderLetGo = [&] {
+        const HANDLE h = CreateFileW(folder.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(h);
+        return true;
+    };
+    std::error_code error;
+    while (WaitForSingleObject(p.handle, 0) == WAIT_TIMEOUT && !fs::exists(folder / "big.bin", error)) SwitchToThread();
+    while (WaitForSingleObject(p.handle, 0) == WAIT_TIMEOUT && !folderLetGo()) SwitchToThread();
+    CloseHandle(held);
+    const Result r = finish(p);
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(recordLines(), (std::vector<std::string>{"sock 1000 krnln.fnr", entryLine(1, "krnln.fnr")}));
 }
 
 // A start killed while it writes leaves no partial file; the next start completes.

@@ -8,6 +8,11 @@
 
 namespace zova::launcher::platform {
 
+namespace {
+// How long (in milliseconds) a library held by another start is waited for.
+constexpr DWORD kSharingViolationBound = 10000;
+}  // namespace
+
 std::string ownExecutablePath()
 {
     std::wstring path(MAX_PATH, L'\0');
@@ -68,7 +73,16 @@ void* loadLibrary(const std::string& path)
     // A library in the extraction folder finds the libraries it needs beside it.
     for (wchar_t& c : name)
         if (c == L'/') c = L'\\';
-    return ::LoadLibraryExW(name.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // A copy started at the same time may have just renamed its new file over the library
+    // and not yet closed it: for that moment the file is held without sharing. The load is
+    // tried again until that copy lets go (a few milliseconds), within a bound.
+    DWORD pause = 1;
+    for (DWORD waited = 0;; waited += pause, pause = pause < 64 ? pause * 2 : pause) {
+        if (HMODULE library = ::LoadLibraryExW(name.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH))
+            return library;
+        if (::GetLastError() != ERROR_SHARING_VIOLATION || waited >= kSharingViolationBound) return nullptr;
+        ::Sleep(pause);
+    }
 }
 
 void* findSymbol(void* library, const char* name)
