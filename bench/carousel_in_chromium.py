@@ -48,6 +48,7 @@ import zlib
 import websockets
 
 WIDTH, HEIGHT, SLIDES = 1920, 600, 5
+CHUNK_OVERHEAD = 12  # a PNG chunk's length, type and CRC around its data
 COLOURS = [(200, 30, 30), (30, 60, 200), (230, 150, 20), (120, 30, 160), (20, 140, 60)]
 
 
@@ -71,9 +72,9 @@ def slide_picture(i, weight=0):
     base = b"".join(bytes(min(255, c + k % 32) for c in COLOURS[i % len(COLOURS)]) for k in range(WIDTH + 32))
     rows = [b"\x00" + base[3 * (y % 32):3 * (y % 32 + WIDTH)] for y in range(HEIGHT)]
     plain = png(WIDTH, HEIGHT, rows)
-    if weight <= len(plain) + 12:
+    if weight <= len(plain) + CHUNK_OVERHEAD:
         return plain
-    return png(WIDTH, HEIGHT, rows, weight - len(plain) - 12)
+    return png(WIDTH, HEIGHT, rows, weight - len(plain) - CHUNK_OVERHEAD)
 
 
 def read_png_row(data, y):
@@ -251,6 +252,11 @@ def use_root(selector):
     MODULE = "document.querySelector(%s)" % json.dumps(selector)
 
 
+def percentile95(values):
+    """The 95th percentile of the values (nan when there are none)."""
+    return sorted(values)[int(0.95 * (len(values) - 1))] if values else float("nan")
+
+
 async def frames_without_movement(browser, changes=10, interval=3):
     """Screencasts the compositor's frames and, for each change, counts the 60 Hz frames
     between the first and the last frame that moved which brought no movement."""
@@ -295,8 +301,7 @@ async def frames_without_movement(browser, changes=10, interval=3):
         total += expected
         still += max(0, expected - len(r))
         intervals += [(b - a) * 1000 for a, b in zip(r, r[1:])]
-    p95 = sorted(intervals)[int(0.95 * (len(intervals) - 1))] if intervals else float("nan")
-    return len(runs), still, total, p95
+    return len(runs), still, total, percentile95(intervals)
 
 
 async def compositor_frames(browser, changes=10, interval=3):
@@ -324,9 +329,8 @@ async def compositor_frames(browser, changes=10, interval=3):
     missed = sum(1 for _, state in animated if state != "STATE_PRESENTED_ALL")
     shown = [ts for ts, state in animated if state.startswith("STATE_PRESENTED")]
     # Intervals within a change: presented frames less than 250 ms apart.
-    intervals = sorted((b - a) / 1000 for a, b in zip(shown, shown[1:]) if b - a < 250000)
-    p95 = intervals[int(0.95 * (len(intervals) - 1))] if intervals else float("nan")
-    return len(animated), missed, p95
+    intervals = [(b - a) / 1000 for a, b in zip(shown, shown[1:]) if b - a < 250000]
+    return len(animated), missed, percentile95(intervals)
 
 
 async def measure(args, assemble, kind):
