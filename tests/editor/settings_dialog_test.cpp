@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
@@ -42,19 +43,27 @@ public:
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (dialog == nullptr || !dialog->isVisible())
                 return;
-            timer_.stop();
-            seen = true;
-            acceptSave = dialog->acceptMode() == QFileDialog::AcceptSave;
-            folder = dialog->directory().absolutePath();
-            suggested = dialog->selectedFiles().value(0);
-            for (const QUrl& url : dialog->sidebarUrls())
-                sidebar.append(url.toLocalFile());
-            if (answer_.isEmpty()) {
-                dialog->reject();
-            } else {
-                dialog->selectFile(answer_);
-                static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
+            if (!seen) {
+                seen = true;
+                acceptSave = dialog->acceptMode() == QFileDialog::AcceptSave;
+                folder = dialog->directory().absolutePath();
+                suggested = dialog->selectedFiles().value(0);
+                for (const QUrl& url : dialog->sidebarUrls())
+                    sidebar.append(url.toLocalFile());
             }
+            if (answer_.isEmpty()) {
+                timer_.stop();
+                dialog->reject();
+                return;
+            }
+            // The dialog's file list fills on a thread of its own, and until it has, the
+            // name box can still be changed behind the selection: accept only once the
+            // dialog reports the answer as its selection, as the designer would see it.
+            dialog->selectFile(answer_);
+            if (QFileInfo(dialog->selectedFiles().value(0)).absoluteFilePath() != QFileInfo(answer_).absoluteFilePath())
+                return;
+            timer_.stop();
+            static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
         });
         timer_.start(10);
     }
