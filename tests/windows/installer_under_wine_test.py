@@ -85,6 +85,12 @@ class Wine:
         subprocess.run([self.server, "-k"], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=WAIT_S)
 
+    def registry_keys(self):
+        """The names of every key of the user's registry, in lower case."""
+        with open(os.path.join(self.prefix, "user.reg"), "rb") as f:
+            lines = f.read().decode("utf-8", "replace").splitlines()
+        return {line[1:].split("] ", 1)[0].lower() for line in lines if line.startswith("[")}
+
     def registry_key(self, key):
         """The values of a key of the user's registry ({name: text}), or None when it is not
         there, as wine keeps them on disk (user.reg, written when the server ends; `reg query`
@@ -179,6 +185,7 @@ def main():
                                   args.product + ".lnk")
         desktop = os.path.join(profile, "Desktop", args.product + ".lnk")
         before = tree(drive)
+        keys_before = wine.registry_keys()
 
         status, out = wine.run(args.setup, "/S")
         wine.wait_for_all()
@@ -256,6 +263,8 @@ def main():
         with open(os.path.join(wine.prefix, "user.reg"), "rb") as f:
             registry = f.read().decode("utf-8", "replace").lower()
         check("programs\\\\zovazedador" not in registry, "the user's registry does not name the installation folder")
+        new_keys = sorted(k for k in wine.registry_keys() - keys_before if "zovazedador" in k)
+        check(new_keys == [], "no registry key of ours is left (%s)" % new_keys)
     finally:
         wine.stop()
     if failures:
