@@ -1,14 +1,16 @@
-; The installer of the Windows program (built by tools/package_windows.py, whose file DEFINES
-; defines VERSION, VERSION4, PRODUCT, COPYRIGHT, STAGE, FILES, ICON, SIZE_KB and OUTFILE). It installs for the
-; user who runs it, without administrator rights: the program's files in
-; %LOCALAPPDATA%\Programs\zovazedador, a Start-menu entry, a desktop shortcut if chosen, and
-; the uninstaller, listed in the user's installed programs. The uninstaller removes exactly
-; these; the program's per-user files (settings, recent carousels, the recovery file, in
+; The installer of the Windows program (built by tools/package_windows.py, whose file
+; DEFINES defines VERSION, VERSION4, PRODUCT, COPYRIGHT, STAGE, FILES, ICON, SIZE_KB and
+; OUTFILE). It installs for the user who runs it, without administrator rights: the
+; program's files in %LOCALAPPDATA%\Programs\zovazedador, a Start-menu entry, a desktop
+; shortcut if chosen, and the uninstaller, listed in the user's installed programs. The
+; uninstaller removes these and the runtime files the program unpacked into %TEMP%; the
+; program's per-user files (settings, recent carousels, the recovery file, in
 ; %LOCALAPPDATA%\zovazedador, a folder of its own) stay.
 
 Unicode true
 !include "${DEFINES}"
-; A 64-bit installer: the program is 64-bit, and a 64-bit Windows starts either kind.
+; A 64-bit installer, like the program: it needs no 32-bit part of Windows (the 64-bit wine
+; the tests run it in has none).
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
