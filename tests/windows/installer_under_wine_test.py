@@ -196,8 +196,8 @@ def main():
         check(files == set(packed) | {"uninstall.exe"},
               "the zip archive's files and the uninstaller are installed (%s)" %
               sorted(files ^ (set(packed) | {"uninstall.exe"})))
-        same = all(open(os.path.join(folder, name), "rb").read() == data for name, data in packed.items()
-                   if name in files)
+        same = bool(packed) and set(packed) <= files and all(
+            open(os.path.join(folder, name), "rb").read() == data for name, data in packed.items())
         check(same, "every installed file has the zip archive's content")
         check(os.path.isfile(start_menu), "a Start-menu entry %s" % os.path.basename(start_menu))
         check(os.path.isfile(desktop), "a desktop shortcut %s" % os.path.basename(desktop))
