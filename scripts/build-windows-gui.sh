@@ -20,6 +20,8 @@ packages=(
   g++-mingw-w64-x86-64-posix wine wine64 googletest nlohmann-json3-dev
   qt6-base-dev-tools qt6-translations-l10n fonts-noto-cjk
   xvfb xauth xdotool xclip imagemagick
+  # The installer (scripts/package-windows.sh and its test).
+  nsis
 )
 "$here/scripts/install-deps.sh" "${packages[@]}"
 
@@ -55,6 +57,13 @@ fi
 mkdir -p "$qt/translations"
 cp -u /usr/share/qt6/translations/qtbase_zh_CN.qm "$qt/translations/"
 
+# The script that built Qt for Windows, beside its archive: the packages carry it with Qt's
+# licence, as the record of how the Qt they carry was made from its source.
+qt_recipe=
+if [ -f "$(dirname "$qt_source")/build-qt-mingw.sh" ]; then
+  qt_recipe=$(cd "$(dirname "$qt_source")" && pwd)/build-qt-mingw.sh
+fi
+
 launcher=()
 if command -v ccache >/dev/null && [ -n "${CCACHE_DIR:-}" ]; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -64,7 +73,7 @@ gui=$build/gui
 cmake -S "$here" -B "$gui" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZOVA_WERROR=ON \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
-  -DZOVA_GUI=ON -DZOVA_BENCH=OFF -DZOVA_TOOLS=OFF "${launcher[@]}"
+  -DZOVA_GUI=ON -DZOVA_BENCH=OFF -DZOVA_TOOLS=OFF -DZOVA_QT_BUILD_SCRIPT="$qt_recipe" "${launcher[@]}"
 cmake --build "$gui" -j "$(nproc)"
 for made in "$gui/src/launcher/zovazedador.exe" "$gui/windows-runtime/zovazedador-direct.exe"; do
   [ -f "$made" ] && echo "build-windows-gui: built $made"

@@ -15,6 +15,8 @@ packages=(
   cmake ninja-build python3 pkg-config
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
   googletest nlohmann-json3-dev openssl
+  # The programs' icon, made from the installed PNG icons.
+  imagemagick
   # The Linux build of zova-assemble that the Windows one is compared with.
   g++ libcurl4-openssl-dev libcpp-httplib-dev zlib1g-dev
 )
