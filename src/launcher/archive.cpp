@@ -290,6 +290,8 @@ void EntryWalker::feed(const std::uint8_t* bytes, std::size_t n)
         case Part::Content:
             used = std::min(n, contentLeft_);
             contentLeft_ -= used;
+            if (observer_ && used > 0)
+                observer_->content(bytes, used);
             break;
         }
         bytes += used;
@@ -302,6 +304,8 @@ void EntryWalker::feed(const std::uint8_t* bytes, std::size_t n)
             entry_.size = readLE32(sizeBytes_);
             contentLeft_ = entry_.size;
             part_ = Part::Content;
+            if (observer_)
+                observer_->begin(entry_.name, entry_.size);
         }
         if (part_ == Part::Content && contentLeft_ == 0)
             endEntry();
@@ -310,6 +314,8 @@ void EntryWalker::feed(const std::uint8_t* bytes, std::size_t n)
 
 void EntryWalker::endEntry()
 {
+    if (observer_)
+        observer_->end();
     if (isKernelName(entry_.name))
         kernelIndex_ = int(entries_.size());
     entries_.push_back(std::move(entry_));

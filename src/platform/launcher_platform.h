@@ -46,6 +46,14 @@ bool openPrivateFolder(const std::vector<std::string>& dirs, const std::string& 
 // that a running start is writing is never touched.
 void removeStalePartialFiles(FileHandle folder);
 
+// Opens for reading the folder's file `name` when it may be used as it is, should its
+// content prove to be the archive's: a regular file of `size` bytes, not a link (nor a
+// junction or other reparse point), with no other name, owned by the user and open to
+// nobody else (on POSIX its mode exactly 0700, as the files written here get it). kNoFile
+// when there is none or it is anything else. Nothing about the file changes: it is not
+// opened for writing, and on Linux its access time stays too.
+FileHandle openUnpackedFile(FileHandle folder, const std::string& name, std::uint64_t size);
+
 // A file being written into the folder, in pieces. Once complete it is renamed over the
 // entry's name, so a file that a running copy has mapped is replaced, never changed in
 // place.

@@ -226,6 +226,30 @@ void removeStalePartialFiles(FileHandle folder)
     closedir(list);
 }
 
+FileHandle openUnpackedFile(FileHandle folder, const std::string& name, std::uint64_t size)
+{
+    const int dirfd = int(folder);
+    // Looked at before it is opened: opening a device or a pipe can do something of its own.
+    struct stat named {}, opened {};
+    if (fstatat(dirfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+        return kNoFile;
+    int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+#ifdef O_NOATIME
+    flags |= O_NOATIME;  // allowed on the user's own files only; others are refused anyway
+#endif
+    const int fd = openat(dirfd, name.c_str(), flags);
+    if (fd < 0)
+        return kNoFile;
+    // What was opened, not what the name showed a moment before.
+    if (fstat(fd, &opened) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino ||
+        !S_ISREG(opened.st_mode) || opened.st_uid != geteuid() || opened.st_nlink != 1 ||
+        (opened.st_mode & 07777) != 0700 || opened.st_size < 0 || std::uint64_t(opened.st_size) != size) {
+        close(fd);
+        return kNoFile;
+    }
+    return FileHandle(fd);
+}
+
 bool beginNewFile(FileHandle folder, NewFile& file)
 {
     const int dirfd = int(folder);

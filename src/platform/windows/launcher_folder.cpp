@@ -88,17 +88,26 @@ bool isSystemOrAdministrators(PSID sid)
     return ::IsWellKnownSid(sid, WinLocalSystemSid) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
 }
 
-// Owned by the user, and every entry that allows anything names the user (or the system
-// or the administrators).
-bool isPrivateTo(HANDLE folder, PSID user)
+// Who may own what is taken as the user's own.
+enum class Owner {
+    User,
+    // The user, or the system or the administrators: files that the user makes while running
+    // elevated are owned by the administrators.
+    UserOrSystem,
+};
+
+// Owned as `owners` allows, and every entry that allows anything names the user (or the
+// system or the administrators).
+bool isPrivateTo(HANDLE object, PSID user, Owner owners = Owner::User)
 {
     PSID owner = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+    if (::GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
                           nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
         return false;
-    bool ok = owner && ::EqualSid(owner, user) && dacl;  // no DACL at all lets everybody in
+    bool ok = owner && (::EqualSid(owner, user) || (owners == Owner::UserOrSystem && isSystemOrAdministrators(owner))) &&
+              dacl;  // no DACL at all lets everybody in
     for (DWORD i = 0; ok && i < dacl->AceCount; ++i) {
         void* ace = nullptr;
         if (!::GetAce(dacl, i, &ace)) {
@@ -253,6 +262,30 @@ void removeStalePartialFiles(FileHandle folder)
             ::DeleteFileW((path + found.cFileName).c_str());
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
+}
+
+FileHandle openUnpackedFile(FileHandle folder, const std::string& name, std::uint64_t size)
+{
+    const std::wstring path = folderPathOf(folder);
+    PSID user = currentUser();
+    if (path.empty() || !user) return kNoFile;
+    // The entry itself, never what a reparse point leads to; a folder does not open this
+    // way. Others may go on reading it, loading it, and renaming a new file over it.
+    const HANDLE h = ::CreateFileW((path + widen(name)).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
+                                   nullptr);
+    if (h == INVALID_HANDLE_VALUE) return kNoFile;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool usable = ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info) &&
+                        !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+                        info.nNumberOfLinks == 1 &&
+                        ((std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow) == size &&
+                        isPrivateTo(h, user, Owner::UserOrSystem);
+    if (!usable) {
+        ::CloseHandle(h);
+        return kNoFile;
+    }
+    return FileHandle(h);
 }
 
 bool beginNewFile(FileHandle folder, NewFile& file)
