@@ -88,17 +88,26 @@ bool isSystemOrAdministrators(PSID sid)
     return ::IsWellKnownSid(sid, WinLocalSystemSid) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
 }
 
-// Who may own what is taken as the user's own.
-enum class Owner {
-    User,
-    // The user, or the system or the administrators: files that the user makes while running
-    // elevated are owned by the administrators.
-    UserOrSystem,
+// What is taken as the user's own: who may own it, and what others may do with it.
+struct Privacy {
+    // The user, or also the system or the administrators (files that the user makes while
+    // running elevated are owned by the administrators).
+    bool ownedBySystemToo = false;
+    // What nobody but the user, the system and the administrators may be allowed.
+    ACCESS_MASK othersNever = ~ACCESS_MASK(0);
 };
 
-// Owned as `owners` allows, and every entry that allows anything names the user (or the
-// system or the administrators).
-bool isPrivateTo(HANDLE object, PSID user, Owner owners = Owner::User)
+// A folder: the user's, nobody else allowed anything.
+constexpr Privacy kPrivateFolder{};
+// A file: nobody else may change it, its attributes, its permissions or its owner, nor
+// delete it (reading it is harmless: the runtime files are the program's).
+constexpr Privacy kUnchangeableFile{true, FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
+                                              FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
+                                              GENERIC_ALL | MAXIMUM_ALLOWED | ACCESS_SYSTEM_SECURITY};
+
+// Owned as `privacy` allows, and every entry that allows others something allows them
+// nothing of privacy.othersNever.
+bool isPrivateTo(HANDLE object, PSID user, const Privacy& privacy = kPrivateFolder)
 {
     PSID owner = nullptr;
     PACL dacl = nullptr;
@@ -106,7 +115,7 @@ bool isPrivateTo(HANDLE object, PSID user, Owner owners = Owner::User)
     if (::GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
                           nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
         return false;
-    bool ok = owner && (::EqualSid(owner, user) || (owners == Owner::UserOrSystem && isSystemOrAdministrators(owner))) &&
+    bool ok = owner && (::EqualSid(owner, user) || (privacy.ownedBySystemToo && isSystemOrAdministrators(owner))) &&
               dacl;  // no DACL at all lets everybody in
     for (DWORD i = 0; ok && i < dacl->AceCount; ++i) {
         void* ace = nullptr;
@@ -120,8 +129,10 @@ bool isPrivateTo(HANDLE object, PSID user, Owner owners = Owner::User)
             ok = false;
             break;
         }
-        const PSID allowed = reinterpret_cast<PSID>(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart);
-        ok = ::EqualSid(allowed, user) || isSystemOrAdministrators(allowed);
+        const auto* allowedAce = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        const PSID allowed = reinterpret_cast<PSID>(const_cast<DWORD*>(&allowedAce->SidStart));
+        ok = ::EqualSid(allowed, user) || isSystemOrAdministrators(allowed) ||
+             (allowedAce->Mask & privacy.othersNever) == 0;
     }
     ::LocalFree(descriptor);
     return ok;
@@ -280,7 +291,7 @@ FileHandle openUnpackedFile(FileHandle folder, const std::string& name, std::uin
                         !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
                         info.nNumberOfLinks == 1 &&
                         ((std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow) == size &&
-                        isPrivateTo(h, user, Owner::UserOrSystem);
+                        isPrivateTo(h, user, kUnchangeableFile);
     if (!usable) {
         ::CloseHandle(h);
         return kNoFile;
