@@ -55,15 +55,35 @@ public:
     void begin(const std::string& name, std::size_t size) override
     {
         file_ = platform::openUnpackedFile(folder_, name, size);
+        size_ = size;
         compared_ = 0;
+        used_ = filled_ = 0;
+        // The file is read ahead in large pieces: a read costs more than its bytes.
+        if (file_ != platform::kNoFile && size > 0 && onDisk_.size() == 0) {
+            if (onDisk_.reserve(kReadAhead))
+                onDisk_.setSize(kReadAhead);
+            else
+                drop();
+        }
     }
     void content(const std::uint8_t* bytes, std::size_t n) override
     {
         while (file_ != platform::kNoFile && n > 0) {
-            const std::size_t piece = std::min(n, sizeof onDisk_);
-            if (!platform::readAt(file_, compared_, onDisk_, piece) || std::memcmp(onDisk_, bytes, piece) != 0)
+            if (used_ == filled_) {
+                filled_ = std::size_t(std::min<std::uint64_t>(onDisk_.size(), size_ - compared_));
+                used_ = 0;
+                if (filled_ == 0 || !platform::readAt(file_, compared_, onDisk_.data(), filled_)) {
+                    drop();
+                    break;
+                }
+            }
+            const std::size_t piece = std::min(n, filled_ - used_);
+            if (std::memcmp(onDisk_.data() + used_, bytes, piece) != 0) {
                 drop();
+                break;
+            }
             compared_ += piece;
+            used_ += piece;
             bytes += piece;
             n -= piece;
         }
@@ -78,6 +98,8 @@ public:
     std::vector<bool>& same() { return same_; }
 
 private:
+    static constexpr std::size_t kReadAhead = 1 << 20;
+
     void drop()
     {
         platform::closeFile(file_);
@@ -86,9 +108,12 @@ private:
 
     platform::FileHandle folder_;
     platform::FileHandle file_ = platform::kNoFile;  // the entry's file while it matches so far
-    std::uint64_t compared_ = 0;
+    std::uint64_t size_ = 0;
+    std::uint64_t compared_ = 0;  // bytes of it found right
+    Buffer onDisk_;               // read ahead: filled_ bytes, of which used_ are compared
+    std::size_t filled_ = 0;
+    std::size_t used_ = 0;
     std::vector<bool> same_;
-    std::uint8_t onDisk_[16 * 1024];
 };
 
 // Writes the entries of a payload that has been walked into their files as the payload

@@ -141,7 +141,7 @@ TEST(Archive, StreamInflatedFromPieces)
 {
     std::mt19937 random(11);
     for (const int level : {0, 9}) {
-        for (const std::size_t size : {std::size_t(1), std::size_t(65536), std::size_t(300001)}) {
+        for (const std::size_t size : {std::size_t(1), std::size_t(65536), std::size_t(300001), std::size_t(5000001)}) {
             SCOPED_TRACE("level " + std::to_string(level) + ", " + std::to_string(size) + " bytes");
             Bytes content(size);
             for (std::uint8_t& byte : content)

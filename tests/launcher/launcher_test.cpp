@@ -120,7 +120,7 @@ TEST_F(LauncherTest, ReplacesFilesInsteadOfRewritingThem)
 // there is skipped, as before. The other entries' files stay as they were.
 TEST_F(LauncherTest, OnlyWhatChangedIsWrittenAgain)
 {
-    Bytes data(300000);  // more than one piece of any reader
+    Bytes data(2500000);  // files are read in pieces of 1 MiB: a change can lie past the first
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = std::uint8_t(i * 13 + (i >> 11));
     const std::map<std::string, Bytes> entries = {{"krnln.fnr", kernel()}, {"data.bin", data}, {"note.txt", bytesOf("note")}};
@@ -153,7 +153,7 @@ TEST_F(LauncherTest, OnlyWhatChangedIsWrittenAgain)
     };
     const Change changes[] = {
         {"nothing changed", "", [](const std::string&) {}, Kept},
-        {"a byte in the middle, same size", "data.bin", [&](const std::string& at) { flipByte(at, 150001); }, Replaced},
+        {"a byte in the middle, same size", "data.bin", [&](const std::string& at) { flipByte(at, 1500001); }, Replaced},
         {"the last byte, same size", "data.bin", [&](const std::string& at) { flipByte(at, off_t(data.size() - 1)); }, Replaced},
         {"the kernel library, same size", "krnln.fnr", [&](const std::string& at) { flipByte(at, off_t(kernel().size() / 2)); }, Replaced},
         {"cut short by a byte", "data.bin", [&](const std::string& at) { ASSERT_EQ(truncate(at.c_str(), off_t(data.size() - 1)), 0); }, Replaced},

@@ -427,7 +427,7 @@ bool isPrivateFile(const fs::path& path)
 // entries' files stay as they were.
 TEST_F(WindowsLauncherTest, OnlyWhatChangedIsWrittenAgain)
 {
-    Bytes data(300000);  // more than one piece of any reader
+    Bytes data(2500000);  // files are read in pieces of 1 MiB: a change can lie past the first
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 13 + (i >> 11));
     const std::map<std::string, Bytes> entries = {{"krnln.fnr", kernel()}, {"data.bin", data}, {"note.txt", bytesOf("note")}};
     HandArchive a = withPayload(
@@ -455,7 +455,7 @@ TEST_F(WindowsLauncherTest, OnlyWhatChangedIsWrittenAgain)
     };
     const Change changes[] = {
         {"nothing changed", "", [](const fs::path&) { return true; }, Kept},
-        {"a byte in the middle, same size", "data.bin", [&](const fs::path& at) { flipByte(at, 150001); return true; }, Replaced},
+        {"a byte in the middle, same size", "data.bin", [&](const fs::path& at) { flipByte(at, 1500001); return true; }, Replaced},
         {"the kernel library, same size", "krnln.fnr",
          [&](const fs::path& at) { flipByte(at, std::streamoff(kernel().size() / 2)); return true; }, Replaced},
         {"cut short by a byte", "data.bin", [&](const fs::path& at) { fs::resize_file(at, data.size() - 1); return true; }, Replaced},

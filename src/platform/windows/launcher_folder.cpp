@@ -286,12 +286,15 @@ FileHandle openUnpackedFile(FileHandle folder, const std::string& name, std::uin
                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
                                    nullptr);
     if (h == INVALID_HANDLE_VALUE) return kNoFile;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool usable = ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info) &&
-                        !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
-                        info.nNumberOfLinks == 1 &&
-                        ((std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow) == size &&
-                        isPrivateTo(h, user, kUnchangeableFile);
+    // (Not GetFileInformationByHandle: it also asks for the volume, which can take long.)
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    const bool usable = ::GetFileType(h) == FILE_TYPE_DISK &&
+                        ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
+                        ::GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) &&
+                        !(basic.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+                        !standard.Directory && standard.NumberOfLinks == 1 && standard.EndOfFile.QuadPart >= 0 &&
+                        std::uint64_t(standard.EndOfFile.QuadPart) == size && isPrivateTo(h, user, kUnchangeableFile);
     if (!usable) {
         ::CloseHandle(h);
         return kNoFile;
