@@ -1,9 +1,20 @@
 #include "launcher/launcher.h"
 #include "platform/launcher_platform.h"
 
-// The libraries the packed kernel library needs, when the build names them.
+// The libraries the packed kernel library needs, when the build names them. On Windows the
+// runtime carries its Qt libraries, which the kernel library loads from the extraction
+// folder; the system's libraries that they import (as Qt 6.4 built with MinGW does, and
+// loading them through the emulator takes long) load from the system's folder beside
+// unpacking.
 #ifndef ZOVA_KERNEL_LIBRARIES
+#ifdef _WIN32
+#define ZOVA_KERNEL_LIBRARIES                                                                            \
+    "ole32.dll:oleaut32.dll:shell32.dll:shlwapi.dll:gdi32.dll:imm32.dll:uxtheme.dll:dwmapi.dll:"          \
+    "comdlg32.dll:winmm.dll:ws2_32.dll:version.dll:userenv.dll:netapi32.dll:mpr.dll:authz.dll:"           \
+    "wtsapi32.dll:shcore.dll:d3d9.dll:d3d11.dll:dxgi.dll"
+#else
 #define ZOVA_KERNEL_LIBRARIES ""
+#endif
 #endif
 
 int main(int argc, char** argv)

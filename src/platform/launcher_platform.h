@@ -73,11 +73,12 @@ bool replaceWithNewFile(FileHandle folder, NewFile& file, const std::string& nam
 void abandonNewFile(FileHandle folder, NewFile& file);
 
 // Dynamic libraries, loaded by absolute path (or by a library's plain name, searched as
-// the system searches a program's libraries).
+// the system searches a program's libraries; on Windows only in the system's folder).
 void* loadLibrary(const std::string& path);
 
 // Runs `beside` on a new thread while `here` runs on the calling one, and returns once both
-// have ended. Where no thread can be started, runs both here, `beside` first.
+// have ended; on Windows `here` starts once the new thread runs. Where no thread can be
+// started, runs both here, `beside` first.
 void runBeside(const std::function<void()>& beside, const std::function<void()>& here);
 void* findSymbol(void* library, const char* name);
 

@@ -557,6 +557,18 @@ TEST_F(WindowsLauncherTest, EntriesNamingOneFileEndAsTheLaterOne)
     }
 }
 
+// The system's libraries that the launcher loads beside unpacking come from the system's
+// folder: a library planted beside the program under one of their names is never loaded.
+TEST_F(WindowsLauncherTest, SystemLibrariesAreNotTakenFromBesideTheProgram)
+{
+    const std::string path = writeImage(image(withPayload(PayloadBuilder().entry("krnln.fnr", kernel()).bytes)));
+    for (const char* name : {"version.dll", "uxtheme.dll", "dwmapi.dll"})
+        fs::copy_file(TEST_PLANTED_LIBRARY, side / name, fs::copy_options::overwrite_existing);
+    const Result r = run({path}, environment());
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_EQ(recordLines(), (std::vector<std::string>{"sock 1000 krnln.fnr", entryLine(1, "krnln.fnr")}));
+}
+
 // Copies started together all start, each loading a whole kernel library, and leave the
 // folder as one start does.
 TEST_F(WindowsLauncherTest, CopiesStartedTogether)
