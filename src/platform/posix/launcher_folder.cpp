@@ -13,6 +13,10 @@
 //  - no process <pid> runs: this covers the moment between creating a named file and
 //    locking it. A reused pid can only keep a dead start's file a while longer.
 // A file that passes both checks belongs to nobody who could still rename it.
+//
+// A file already in the folder is read for the comparison with its entry only when it is
+// a regular file of the user's own, mode 0700, with no other name: what a start wrote
+// there. It is opened without O_RDWR and with O_NOATIME, so that nothing of it changes.
 #include "platform/launcher_platform.h"
 
 #include <dirent.h>

@@ -12,6 +12,11 @@
 // renamed over the entry's name through its handle (a link of that name is replaced, not
 // followed). A file that a running copy holds (a loaded library) cannot be replaced; the
 // new one is then dropped and the copy already there is used.
+//
+// A file already in the folder is read for the comparison with its entry only when it is
+// a plain file (no reparse point) with no other name, owned by the user, that nobody else
+// may change; it is opened for reading only, sharing reading and deletion, so that copies
+// started together can still load it or rename a new file over it.
 #include "platform/launcher_platform.h"
 
 #include "platform/windows/launcher_text.h"
