@@ -15,8 +15,8 @@
 //
 // A file already in the folder is read for the comparison with its entry only when it is
 // a plain file (no reparse point) with no other name, owned by the user, that nobody else
-// may change; it is opened for reading only, sharing reading and deletion, so that copies
-// started together can still load it or rename a new file over it.
+// may change; it is opened for reading only, sharing reading and deletion as the system's
+// loader does, so that copies started together can still load it meanwhile.
 #include "platform/launcher_platform.h"
 
 #include "platform/windows/launcher_text.h"
