@@ -145,13 +145,19 @@ bool isPrivateTo(HANDLE object, PSID user, const Privacy& privacy = kPrivateFold
 
 // Others may make entries in a folder that is not the user's own (the system's temporary
 // folder of a service, say): there the extraction folder's name ends with the user's SID.
+// (Through a handle: the call by name waits, under wine, while another thread loads a
+// library.)
 bool isShared(const std::wstring& dir, PSID user)
 {
+    const HANDLE h = ::CreateFileW(dir.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return true;
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetNamedSecurityInfoW(dir.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                                nullptr, &descriptor) != ERROR_SUCCESS)
-        return true;
+    const DWORD got =
+        ::GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor);
+    ::CloseHandle(h);
+    if (got != ERROR_SUCCESS) return true;
     const bool shared = !owner || !::EqualSid(owner, user);
     ::LocalFree(descriptor);
     return shared;
@@ -204,9 +210,10 @@ HANDLE openIn(const std::wstring& dir, const std::wstring& name, std::wstring& f
                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (folder == INVALID_HANDLE_VALUE) return folder;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(folder, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !isEntryOf(dir, own, folder) ||
+    FILE_BASIC_INFO info{};  // (not GetFileInformationByHandle: see openUnpackedFile)
+    if (!::GetFileInformationByHandleEx(folder, FileBasicInfo, &info, sizeof info) ||
+        !(info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        !isEntryOf(dir, own, folder) ||
         !isPrivateTo(folder, user)) {
         ::CloseHandle(folder);
         return INVALID_HANDLE_VALUE;
