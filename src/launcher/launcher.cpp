@@ -54,6 +54,7 @@ public:
 
     void begin(const std::string& name, std::size_t size) override
     {
+        drop();
         file_ = platform::openUnpackedFile(folder_, name, size);
         size_ = size;
         compared_ = 0;

@@ -16,7 +16,7 @@
 //
 // A file already in the folder is read for the comparison with its entry only when it is
 // a regular file of the user's own, mode 0700, with no other name: what a start wrote
-// there. It is opened without O_RDWR and with O_NOATIME, so that nothing of it changes.
+// there. It is opened for reading only, with O_NOATIME, so that nothing of it changes.
 #include "platform/launcher_platform.h"
 
 #include <dirent.h>
