@@ -1,11 +1,10 @@
 #include "launcher/launcher.h"
 #include "platform/launcher_platform.h"
 
-// The libraries the packed kernel library needs, when the build names them. On Windows the
-// runtime carries its Qt libraries, which the kernel library loads from the extraction
-// folder; the system's libraries that they import (as Qt 6.4 built with MinGW does, and
-// loading them through the emulator takes long) load from the system's folder beside
-// unpacking.
+// The libraries the packed kernel library needs, when the build names them: they load
+// beside unpacking. On Windows the runtime carries the Qt libraries, which can load only
+// once unpacked; the system libraries that they import (those of Qt 6.4 built with MinGW)
+// load from the system's folder meanwhile.
 #ifndef ZOVA_KERNEL_LIBRARIES
 #ifdef _WIN32
 #define ZOVA_KERNEL_LIBRARIES                                                                            \
