@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Start-up time to the main window: the packed program (launcher + runtime archive) against
 # the program started directly, alternating in the same run.
-#   launcher_startup.sh PACKED DIRECT [RUNS]     (default 15 runs each)
+#   launcher_startup.sh [--wine] PACKED DIRECT [RUNS]     (default 15 runs each)
 # Without DISPLAY it starts an Xvfb of its own and runs itself again there. The time of one start runs from
 # starting the process to the moment the window titled "轮播工坊zovazedador" of that
 # process is visible (polled with xdotool every few milliseconds).
+# --wine: the Windows programs under wine (PACKED zovazedador.exe, DIRECT the
+# zovazedador-direct.exe in the build's windows-runtime folder, beside its DLLs), in a wine
+# prefix of the run's own with one wine server kept running for all starts; the packed one
+# unpacks into that prefix's temporary folder. Nothing else is on wine's DLL search path.
 set -euo pipefail
+wine=
+if [ "${1:-}" = --wine ]; then wine=1; shift; fi
 packed=$1
 direct=$2
 runs=${3:-15}
@@ -21,7 +27,7 @@ if [ -z "${DISPLAY:-}" ]; then
   for _ in $(seq 200); do [ -s "$number_file" ] && break; sleep 0.05; done
   number=$(cat "$number_file"); rm -f "$number_file"
   [ -n "$number" ] || { echo "bench: Xvfb did not start" >&2; exit 1; }
-  DISPLAY=:$number "$0" "$@" && status=0 || status=$?
+  DISPLAY=:$number "$0" ${wine:+--wine} "$@" && status=0 || status=$?
   kill "$xvfb"
   exit $status
 fi
@@ -30,20 +36,35 @@ if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 runtime=$(mktemp -d /tmp/zova-bench.XXXXXX)
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime
-# Private copies under names of their own: the single-instance rule would otherwise make a
-# start give way to any other copy named like it that happens to run on this machine.
-cp "$packed" "$runtime/zova-bench-packed-$$"
-cp "$direct" "$runtime/zova-bench-direct-$$"
-packed=$runtime/zova-bench-packed-$$
-direct=$runtime/zova-bench-direct-$$
 pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$runtime"' EXIT
+if [ -n "$wine" ]; then
+  # A prefix of the run's own, made on this display (wine's desktop keeps the display it
+  # started with); other copies of the program run in other prefixes, which the
+  # single-instance rule does not see.
+  export WINEPREFIX=$runtime/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+  unset WINEPATH
+  wineboot --init >/dev/null 2>&1 || true
+  wineserver -w
+  wineserver -p
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; wineserver -k || true; rm -rf "$runtime"' EXIT
+  launch=(wine)
+else
+  # Private copies under names of their own: the single-instance rule would otherwise make a
+  # start give way to any other copy named like it that happens to run on this machine.
+  cp "$packed" "$runtime/zova-bench-packed-$$"
+  cp "$direct" "$runtime/zova-bench-direct-$$"
+  packed=$runtime/zova-bench-packed-$$
+  direct=$runtime/zova-bench-direct-$$
+  trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$runtime"' EXIT
+  launch=()
+fi
 
 # Prints the milliseconds from start to visible window.
 start_once() {
   local program=$1 t0 t1
   t0=$(date +%s%N)
-  "$program" >/dev/null 2>"$runtime/last-stderr" &
+  "${launch[@]}" "$program" >/dev/null 2>"$runtime/last-stderr" &
   pid=$!
   for _ in $(seq 6000); do
     if xdotool search --onlyvisible --pid "$pid" --name "$title" >/dev/null 2>&1; then

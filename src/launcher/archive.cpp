@@ -178,17 +178,23 @@ Status inflateStream(const ArchiveReader& read, std::size_t length, const std::u
                      std::size_t streamOffset, std::size_t limit, const PayloadTaker& take, std::size_t& produced)
 {
     produced = 0;
+    // Pieces of the stream, unscrambled as they are read, and runs of the payload. The
+    // pieces are large: each read costs more than its bytes (several times more under an
+    // emulator).
+    constexpr std::size_t kPieceSize = 1 << 20;
+    Buffer pieceBuffer;
+    if (!pieceBuffer.reserve(kPieceSize))
+        return Status::OutOfMemory;
+    std::uint8_t* const piece = pieceBuffer.data();
+    std::uint8_t run[64 * 1024];
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         return Status::OutOfMemory;
-    // Pieces of the stream, unscrambled as they are read, and runs of the payload.
-    std::uint8_t piece[64 * 1024];
-    std::uint8_t run[64 * 1024];
     std::size_t at = streamOffset;
     Status status = Status::Ok;
     int rc = Z_OK;
     while (rc == Z_OK && status == Status::Ok && at < length) {
-        const std::size_t n = std::min(sizeof piece, length - at);
+        const std::size_t n = std::min(kPieceSize, length - at);
         if (!read(at, piece, n)) {
             status = Status::ReadArchiveFailed;
             break;
@@ -290,6 +296,8 @@ void EntryWalker::feed(const std::uint8_t* bytes, std::size_t n)
         case Part::Content:
             used = std::min(n, contentLeft_);
             contentLeft_ -= used;
+            if (observer_ && used > 0)
+                observer_->content(bytes, used);
             break;
         }
         bytes += used;
@@ -302,6 +310,8 @@ void EntryWalker::feed(const std::uint8_t* bytes, std::size_t n)
             entry_.size = readLE32(sizeBytes_);
             contentLeft_ = entry_.size;
             part_ = Part::Content;
+            if (observer_)
+                observer_->begin(entry_.name, entry_.size);
         }
         if (part_ == Part::Content && contentLeft_ == 0)
             endEntry();
@@ -310,6 +320,8 @@ void EntryWalker::feed(const std::uint8_t* bytes, std::size_t n)
 
 void EntryWalker::endEntry()
 {
+    if (observer_)
+        observer_->end();
     if (isKernelName(entry_.name))
         kernelIndex_ = int(entries_.size());
     entries_.push_back(std::move(entry_));

@@ -142,12 +142,24 @@ struct Entry {
     std::size_t size = 0;
 };
 
+// Told of each entry's content as the walk meets it, in order: begin() once its name and
+// size are read, content() for each run of its bytes (none for an empty entry), end() after
+// its last byte. An entry that runs past the payload's end is never ended.
+class EntryObserver {
+public:
+    virtual ~EntryObserver() = default;
+    virtual void begin(const std::string& name, std::size_t size) = 0;
+    virtual void content(const std::uint8_t* bytes, std::size_t n) = 0;
+    virtual void end() = 0;
+};
+
 // The walk over the payload's entries as the payload comes, in runs of any length: every
 // entry must have a plain name and fit inside the payload, and the last one must end
 // exactly at the payload's end. The launcher walks the whole payload before it writes
 // anything.
 class EntryWalker {
 public:
+    explicit EntryWalker(EntryObserver* observer = nullptr) : observer_(observer) {}
     // The payload's next n bytes.
     void feed(const std::uint8_t* bytes, std::size_t n);
     // After the payload's last byte: Ok, or InvalidData when it was not such a series.
@@ -160,6 +172,7 @@ private:
     enum class Part { Name, Size, Content };
     void endEntry();
 
+    EntryObserver* observer_;
     Part part_ = Part::Name;
     std::size_t position_ = 0;  // in the payload
     std::string name_;

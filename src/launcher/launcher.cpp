@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zova::launcher {
@@ -40,12 +42,90 @@ struct OpenFile {
     ~OpenFile() { platform::closeFile(handle); }
 };
 
+// Compares each entry, as the walk meets it, with the file of its name that an earlier
+// start unpacked, byte for byte. An entry whose file holds exactly its content, and may be
+// used as it is, is not written again: nothing of that file changes.
+class UnpackedFiles : public EntryObserver {
+public:
+    explicit UnpackedFiles(platform::FileHandle folder) : folder_(folder) {}
+    UnpackedFiles(const UnpackedFiles&) = delete;
+    UnpackedFiles& operator=(const UnpackedFiles&) = delete;
+    ~UnpackedFiles() override { platform::closeFile(file_); }
+
+    void begin(const std::string& name, std::size_t size) override
+    {
+        drop();
+        file_ = platform::openUnpackedFile(folder_, name, size);
+        size_ = size;
+        compared_ = 0;
+        used_ = filled_ = 0;
+        // The file is read ahead in large pieces: a read costs more than its bytes.
+        if (file_ != platform::kNoFile && size > 0 && onDisk_.size() == 0) {
+            if (onDisk_.reserve(kReadAhead))
+                onDisk_.setSize(kReadAhead);
+            else
+                drop();
+        }
+    }
+    void content(const std::uint8_t* bytes, std::size_t n) override
+    {
+        while (file_ != platform::kNoFile && n > 0) {
+            if (used_ == filled_) {
+                filled_ = std::size_t(std::min<std::uint64_t>(onDisk_.size(), size_ - compared_));
+                used_ = 0;
+                if (filled_ == 0 || !platform::readAt(file_, compared_, onDisk_.data(), filled_)) {
+                    drop();
+                    break;
+                }
+            }
+            const std::size_t piece = std::min(n, filled_ - used_);
+            if (std::memcmp(onDisk_.data() + used_, bytes, piece) != 0) {
+                drop();
+                break;
+            }
+            compared_ += piece;
+            used_ += piece;
+            bytes += piece;
+            n -= piece;
+        }
+    }
+    void end() override
+    {
+        same_.push_back(file_ != platform::kNoFile);
+        drop();
+    }
+
+    // For each entry walked, whether its file is already right.
+    std::vector<bool>& same() { return same_; }
+
+private:
+    static constexpr std::size_t kReadAhead = 1 << 20;
+
+    void drop()
+    {
+        platform::closeFile(file_);
+        file_ = platform::kNoFile;
+    }
+
+    platform::FileHandle folder_;
+    platform::FileHandle file_ = platform::kNoFile;  // the entry's file while it matches so far
+    std::uint64_t size_ = 0;
+    std::uint64_t compared_ = 0;  // bytes of it found right
+    Buffer onDisk_;               // read ahead: filled_ bytes, of which used_ are compared
+    std::size_t filled_ = 0;
+    std::size_t used_ = 0;
+    std::vector<bool> same_;
+};
+
 // Writes the entries of a payload that has been walked into their files as the payload
-// passes by again, a run at a time. A file that cannot be replaced is skipped: the copy
-// already there is used.
+// passes by again, a run at a time, all but those whose file is already right. A file that
+// cannot be replaced is skipped: the copy already there is used.
 class EntryFiles {
 public:
-    EntryFiles(platform::FileHandle folder, const std::vector<Entry>& entries) : folder_(folder), entries_(entries) {}
+    EntryFiles(platform::FileHandle folder, const std::vector<Entry>& entries, const std::vector<bool>& same)
+        : folder_(folder), entries_(entries), same_(same)
+    {
+    }
     EntryFiles(const EntryFiles&) = delete;
     EntryFiles& operator=(const EntryFiles&) = delete;
     // A file cut short (the second pass failed) is dropped.
@@ -63,7 +143,7 @@ public:
                 if (entry.offset > position_ || (entry.offset == position_ && entry.size > 0))
                     return;
                 open_ = true;
-                writing_ = platform::beginNewFile(folder_, file_);
+                writing_ = !same_[next_] && platform::beginNewFile(folder_, file_);
             }
             const std::size_t from = std::max(runStart, entry.offset);
             const std::size_t to = std::min(position_, end);
@@ -83,12 +163,32 @@ public:
 private:
     platform::FileHandle folder_;
     const std::vector<Entry>& entries_;
+    const std::vector<bool>& same_;
     std::size_t next_ = 0;      // the entry being written or next to be
     std::size_t position_ = 0;  // in the payload
     bool open_ = false;
     bool writing_ = false;
     platform::NewFile file_;
 };
+
+// Entries whose names come more than once (in any letter case: on Windows they name one
+// file) are all written, in order, so that the last one ends up in the file as before.
+void writeRepeatedNames(const std::vector<Entry>& entries, std::vector<bool>& same)
+{
+    std::vector<std::pair<std::string, std::size_t>> names;
+    names.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::string lower = entries[i].name;
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        names.emplace_back(std::move(lower), i);
+    }
+    std::sort(names.begin(), names.end());
+    for (std::size_t i = 1; i < names.size(); ++i)
+        if (names[i].first == names[i - 1].first)
+            same[names[i].second] = same[names[i - 1].second] = false;
+}
 
 // What unpacking gives the kernel load.
 struct Unpacking {
@@ -153,20 +253,25 @@ void unpack(platform::FileHandle own, std::uint64_t fileSize, std::uint32_t leng
         }
     }
 
-    // Check every entry, then write them all: the stream is inflated twice, first for the
-    // walk over the entries, then into the files. Inflating again costs less than holding
-    // the payload.
-    EntryWalker walker;
+    // Check every entry against the files there, then write those that differ: the stream
+    // is inflated twice, first for the walk over the entries, then into the files (when any
+    // is to be written). Inflating again costs less than holding the payload.
+    UnpackedFiles unpackedFiles(folder.handle);
+    EntryWalker walker(&unpackedFiles);
     std::size_t produced = 0;
     out.status = inflateStream(
         readArchive, length, key, streamOffset, unpacked,
         [&walker](const std::uint8_t* bytes, std::size_t n) { walker.feed(bytes, n); }, produced);
     if (out.status != Status::Ok || (out.status = walker.finish()) != Status::Ok)
         return;
-    EntryFiles files(folder.handle, walker.entries());
-    out.status = inflateStream(
-        readArchive, length, key, streamOffset, unpacked,
-        [&files](const std::uint8_t* bytes, std::size_t n) { files.take(bytes, n); }, produced);
+    std::vector<bool>& same = unpackedFiles.same();
+    writeRepeatedNames(walker.entries(), same);
+    if (std::find(same.begin(), same.end(), false) != same.end()) {
+        EntryFiles files(folder.handle, walker.entries(), same);
+        out.status = inflateStream(
+            readArchive, length, key, streamOffset, unpacked,
+            [&files](const std::uint8_t* bytes, std::size_t n) { files.take(bytes, n); }, produced);
+    }
     if (out.status == Status::Ok && walker.kernelIndex() >= 0)
         out.kernelName = walker.entries()[std::size_t(walker.kernelIndex())].name;
 }

@@ -46,6 +46,14 @@ bool openPrivateFolder(const std::vector<std::string>& dirs, const std::string& 
 // that a running start is writing is never touched.
 void removeStalePartialFiles(FileHandle folder);
 
+// Opens for reading the folder's file `name` when it may be used as it is, should its
+// content prove to be the archive's: a regular file of `size` bytes, not a link (nor a
+// junction or other reparse point), with no other name, owned by the user and open to
+// nobody else (on POSIX its mode exactly 0700, as the files written here get it). kNoFile
+// when there is none or it is anything else. Nothing about the file changes: it is not
+// opened for writing, and on Linux its access time stays too.
+FileHandle openUnpackedFile(FileHandle folder, const std::string& name, std::uint64_t size);
+
 // A file being written into the folder, in pieces. Once complete it is renamed over the
 // entry's name, so a file that a running copy has mapped is replaced, never changed in
 // place.
@@ -65,11 +73,12 @@ bool replaceWithNewFile(FileHandle folder, NewFile& file, const std::string& nam
 void abandonNewFile(FileHandle folder, NewFile& file);
 
 // Dynamic libraries, loaded by absolute path (or by a library's plain name, searched as
-// the system searches a program's libraries).
+// the system searches a program's libraries; on Windows only in the system's folder).
 void* loadLibrary(const std::string& path);
 
 // Runs `beside` on a new thread while `here` runs on the calling one, and returns once both
-// have ended. Where no thread can be started, runs both here, `beside` first.
+// have ended; on Windows `here` starts once the new thread runs. Where no thread can be
+// started, runs both here, `beside` first.
 void runBeside(const std::function<void()>& beside, const std::function<void()>& here);
 void* findSymbol(void* library, const char* name);
 

@@ -141,7 +141,7 @@ TEST(Archive, StreamInflatedFromPieces)
 {
     std::mt19937 random(11);
     for (const int level : {0, 9}) {
-        for (const std::size_t size : {std::size_t(1), std::size_t(65536), std::size_t(300001)}) {
+        for (const std::size_t size : {std::size_t(1), std::size_t(65536), std::size_t(300001), std::size_t(5000001)}) {
             SCOPED_TRACE("level " + std::to_string(level) + ", " + std::to_string(size) + " bytes");
             Bytes content(size);
             for (std::uint8_t& byte : content)
@@ -223,7 +223,22 @@ Bytes joined(std::initializer_list<Bytes> parts)
     return out;
 }
 
-// The walk gives the same answer however the payload is cut into runs.
+// What an observer of the walk is told, as text: "name(size):content|" for each entry
+// ended, and "name(size):content" for one begun and not ended.
+class TellingObserver : public EntryObserver {
+public:
+    void begin(const std::string& name, std::size_t size) override { told += name + "(" + std::to_string(size) + "):"; }
+    void content(const std::uint8_t* bytes, std::size_t n) override
+    {
+        EXPECT_GT(n, 0u);
+        told.append(reinterpret_cast<const char*>(bytes), n);
+    }
+    void end() override { told += "|"; }
+    std::string told;
+};
+
+// The walk gives the same answer however the payload is cut into runs, and tells an
+// observer each entry's content exactly.
 TEST(Archive, EntryWalkOverRunsOfAnyLength)
 {
     const Bytes good = joined({entryBytes("a.txt", bytesOf("alpha")), entryBytes("empty", {}),
@@ -257,13 +272,20 @@ TEST(Archive, EntryWalkOverRunsOfAnyLength)
         EXPECT_EQ(kernel, c.kernel);
         for (const Entry& entry : whole)
             EXPECT_LE(entry.offset + entry.size, c.payload.size());
+        std::string expectedTold;
+        for (const Entry& entry : whole)
+            expectedTold += entry.name + "(" + std::to_string(entry.size) + "):" +
+                            std::string(c.payload.begin() + std::ptrdiff_t(entry.offset),
+                                        c.payload.begin() + std::ptrdiff_t(entry.offset + entry.size)) + "|";
         for (const std::size_t run : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(5), std::size_t(64)}) {
-            EntryWalker walker;
+            TellingObserver observer;
+            EntryWalker walker(&observer);
             for (std::size_t at = 0; at < c.payload.size(); at += run)
                 walker.feed(c.payload.data() + at, std::min(run, c.payload.size() - at));
             ASSERT_EQ(walker.finish(), c.status) << "runs of " << run;
             if (c.status != Status::Ok)
                 continue;
+            EXPECT_EQ(observer.told, expectedTold) << "runs of " << run;
             ASSERT_EQ(walker.entries().size(), whole.size());
             for (std::size_t i = 0; i < whole.size(); ++i) {
                 EXPECT_EQ(walker.entries()[i].name, whole[i].name);
@@ -273,6 +295,14 @@ TEST(Archive, EntryWalkOverRunsOfAnyLength)
             EXPECT_EQ(walker.kernelIndex(), kernel);
         }
     }
+    // Content past the payload's end: the entry is begun and told its bytes, never ended.
+    TellingObserver cut;
+    EntryWalker cutWalker(&cut);
+    const Bytes cutPayload = joined({entryBytes("a", bytesOf("x")), entryBytes("long", bytesOf("abc"), 4)});
+    cutWalker.feed(cutPayload.data(), cutPayload.size());
+    EXPECT_EQ(cutWalker.finish(), Status::InvalidData);
+    EXPECT_EQ(cut.told, "a(1):x|long(4):abc");
+
     std::vector<Entry> entries;
     int kernel = -1;
     ASSERT_EQ(walkEntries(good.data(), good.size(), entries, kernel), Status::Ok);

@@ -112,6 +112,156 @@ TEST_F(LauncherTest, ReplacesFilesInsteadOfRewritingThem)
     EXPECT_EQ(readBytes(base + "/rt/krnln.fnr"), kernel());
 }
 
+// A later start leaves a file that holds exactly its entry's bytes, as the launcher made
+// it, alone: the same file with the same times, its access time included. Anything else at
+// an entry's name is replaced as a missing file is: other bytes of the same size, a file
+// cut short or longer, the right bytes under a second name, in a file that is not runnable,
+// that the group may write or that is another user's, behind a link, a pipe. A folder
+// there is skipped, as before. The other entries' files stay as they were.
+TEST_F(LauncherTest, OnlyWhatChangedIsWrittenAgain)
+{
+    Bytes data(2500000);  // files are read in pieces of 1 MiB: a change can lie past the first
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = std::uint8_t(i * 13 + (i >> 11));
+    const std::map<std::string, Bytes> entries = {{"krnln.fnr", kernel()}, {"data.bin", data}, {"note.txt", bytesOf("note")}};
+    HandArchive a = withPayload(PayloadBuilder()
+                                    .entry("krnln.fnr", entries.at("krnln.fnr"))
+                                    .entry("data.bin", data)
+                                    .entry("note.txt", entries.at("note.txt"))
+                                    .bytes);
+    a.folderName = "rt";
+    const std::string path = writeImage(image(a));
+    const std::string folder = base + "/rt";
+    const std::string other = side + "/other";  // outside the folder
+
+    auto flipByte = [](const std::string& at, off_t position) {
+        const int fd = open(at.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::uint8_t byte = 0;
+        ASSERT_EQ(pread(fd, &byte, 1, position), 1);
+        byte ^= 0x01;
+        ASSERT_EQ(pwrite(fd, &byte, 1, position), 1);
+        close(fd);
+    };
+    enum Outcome { Kept, Replaced, Skipped };
+    struct Change {
+        const char* what;
+        std::string entry;  // the one changed ("" for none)
+        std::function<void(const std::string& at)> make;
+        Outcome outcome;
+        bool needsRoot = false;
+    };
+    const Change changes[] = {
+        {"nothing changed", "", [](const std::string&) {}, Kept},
+        {"a byte in the middle, same size", "data.bin", [&](const std::string& at) { flipByte(at, 1500001); }, Replaced},
+        {"the last byte, same size", "data.bin", [&](const std::string& at) { flipByte(at, off_t(data.size() - 1)); }, Replaced},
+        {"the kernel library, same size", "krnln.fnr", [&](const std::string& at) { flipByte(at, off_t(kernel().size() / 2)); }, Replaced},
+        {"cut short by a byte", "data.bin", [&](const std::string& at) { ASSERT_EQ(truncate(at.c_str(), off_t(data.size() - 1)), 0); }, Replaced},
+        {"emptied", "note.txt", [](const std::string& at) { ASSERT_EQ(truncate(at.c_str(), 0), 0); }, Replaced},
+        {"a byte longer", "data.bin", [&](const std::string& at) { ASSERT_EQ(truncate(at.c_str(), off_t(data.size() + 1)), 0); }, Replaced},
+        {"missing", "data.bin", [](const std::string& at) { ASSERT_EQ(unlink(at.c_str()), 0); }, Replaced},
+        {"the right bytes under a second name", "data.bin",
+         [&](const std::string& at) { ASSERT_EQ(link(at.c_str(), other.c_str()), 0); }, Replaced},
+        {"the right bytes, not runnable", "data.bin", [](const std::string& at) { ASSERT_EQ(chmod(at.c_str(), 0600), 0); }, Replaced},
+        {"the right bytes, the group may write", "data.bin", [](const std::string& at) { ASSERT_EQ(chmod(at.c_str(), 0720), 0); }, Replaced},
+        {"the right bytes, another user's", "data.bin", [](const std::string& at) { ASSERT_EQ(chown(at.c_str(), 65534, 65534), 0); },
+         Replaced, true},
+        {"a link to a file of the right bytes", "data.bin",
+         [&](const std::string& at) {
+             ASSERT_EQ(rename(at.c_str(), other.c_str()), 0);
+             ASSERT_EQ(symlink(other.c_str(), at.c_str()), 0);
+         }, Replaced},
+        {"a named pipe", "note.txt",
+         [](const std::string& at) {
+             ASSERT_EQ(unlink(at.c_str()), 0);
+             ASSERT_EQ(mkfifo(at.c_str(), 0700), 0);
+         }, Replaced},
+        {"a folder", "note.txt",
+         [](const std::string& at) {
+             ASSERT_EQ(unlink(at.c_str()), 0);
+             ASSERT_EQ(mkdir(at.c_str(), 0700), 0);
+         }, Skipped},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        if (change.needsRoot && geteuid() != 0)
+            continue;
+        fs::remove_all(base);
+        fs::create_directory(base);
+        chmod(base.c_str(), 0700);
+        std::remove(other.c_str());
+        ASSERT_EQ(run({path}, environment()).exitCode, 0);
+        // Times long past, so that a file written again, or read, shows.
+        const struct timespec past[2] = {{978307200, 0}, {978307200, 0}};
+        std::map<std::string, struct stat> before;
+        for (const auto& [name, bytes] : entries) {
+            ASSERT_EQ(utimensat(AT_FDCWD, (folder + "/" + name).c_str(), past, 0), 0);
+            ASSERT_EQ(lstat((folder + "/" + name).c_str(), &before[name]), 0);
+        }
+        if (!change.entry.empty())
+            change.make(folder + "/" + change.entry);
+        struct stat outsideBefore {};
+        const bool hasOutside = lstat(other.c_str(), &outsideBefore) == 0;
+        std::remove(record.c_str());
+
+        const Result r = run({path}, environment());
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(recordLines(), (std::vector<std::string>{"sock 1000 krnln.fnr", entryLine(1, "krnln.fnr")}));
+        for (const auto& [name, bytes] : entries) {
+            SCOPED_TRACE(name);
+            const std::string at = folder + "/" + name;
+            struct stat now {};
+            ASSERT_EQ(lstat(at.c_str(), &now), 0);
+            const Outcome outcome = name == change.entry ? change.outcome : Kept;
+            if (outcome == Skipped) {
+                EXPECT_TRUE(S_ISDIR(now.st_mode));
+                continue;
+            }
+            ASSERT_TRUE(S_ISREG(now.st_mode));
+            EXPECT_EQ(readBytes(at), bytes);
+            EXPECT_EQ(now.st_mode & 07777, 0700u);
+            EXPECT_EQ(now.st_uid, geteuid());
+            EXPECT_EQ(now.st_nlink, 1u);
+            const bool same = now.st_ino == before[name].st_ino && now.st_mtim.tv_sec == past[1].tv_sec;
+            EXPECT_EQ(same, outcome == Kept);
+            // (Loading the kernel library reads it, and marks it read.)
+            if (outcome == Kept && name != "krnln.fnr") {
+                EXPECT_EQ(now.st_atim.tv_sec, past[0].tv_sec) << "compared in a way that marks it read";
+            }
+        }
+        // What lay outside the folder is as it was.
+        if (hasOutside) {
+            struct stat outsideNow {};
+            ASSERT_EQ(lstat(other.c_str(), &outsideNow), 0);
+            EXPECT_EQ(outsideNow.st_ino, outsideBefore.st_ino);
+            EXPECT_EQ(outsideNow.st_mtim.tv_sec, outsideBefore.st_mtim.tv_sec);
+            EXPECT_EQ(readBytes(other), data);
+        }
+        std::set<std::string> expected = {"rt/", "rt/krnln.fnr", "rt/data.bin", "rt/note.txt"};
+        if (change.outcome == Skipped) {
+            expected.erase("rt/" + change.entry);
+            expected.insert("rt/" + change.entry + "/");
+        }
+        EXPECT_EQ(listing(), expected);
+    }
+}
+
+// An entry named twice: the later one's bytes are in the file, at the first start and at
+// every one after.
+TEST_F(LauncherTest, EntryNamedTwiceEndsAsTheLaterOne)
+{
+    HandArchive a = withPayload(
+        PayloadBuilder().entry("a.txt", bytesOf("earlier")).entry("krnln.fnr", kernel()).entry("a.txt", bytesOf("later!!")).bytes);
+    a.folderName = "rt";
+    const std::string path = writeImage(image(a));
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_EQ(run({path}, environment()).exitCode, 0);
+        EXPECT_EQ(readText(base + "/rt/a.txt"), "later!!");
+    }
+}
+
 // An entry whose path is taken by a folder cannot be written: it is skipped silently and
 // start-up goes on with the kernel library.
 TEST_F(LauncherTest, EntryThatCannotBeWrittenIsSkipped)

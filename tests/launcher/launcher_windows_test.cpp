@@ -348,6 +348,227 @@ TEST_F(WindowsLauncherTest, EntryLinkIsReplacedNotFollowed)
     EXPECT_EQ(textOf(target), "keep me");
 }
 
+// What identifies a file and tells whether it was written: its file id and last write time.
+struct FileMark {
+    bool found = false;
+    bool directory = false;
+    DWORD links = 0;
+    std::uint64_t id = 0;
+    std::uint64_t written = 0;
+    bool operator==(const FileMark&) const = default;
+};
+
+FileMark markOf(const fs::path& path)
+{
+    FileMark mark;
+    const HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return mark;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(h, &info)) {
+        mark.found = true;
+        mark.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        mark.links = info.nNumberOfLinks;
+        mark.id = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        mark.written = (std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+    }
+    CloseHandle(h);
+    return mark;
+}
+
+// 1 January 2001, in the system's file time.
+constexpr std::uint64_t kLongAgo = 126227808000000000ull;
+
+bool setWrittenLongAgo(const fs::path& path)
+{
+    const HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const FILETIME t{DWORD(kLongAgo), DWORD(kLongAgo >> 32)};
+    const bool set = SetFileTime(h, nullptr, &t, &t);
+    CloseHandle(h);
+    return set;
+}
+
+// Whether the file's DACL allows nobody but the user and the system to change it.
+bool isPrivateFile(const fs::path& path)
+{
+    HANDLE token = nullptr;
+    unsigned char userBuffer[256];
+    DWORD size = 0;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    const bool known = GetTokenInformation(token, TokenUser, userBuffer, sizeof userBuffer, &size);
+    CloseHandle(token);
+    if (!known) return false;
+    const PSID user = reinterpret_cast<TOKEN_USER*>(userBuffer)->User.Sid;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                              &descriptor) != ERROR_SUCCESS)
+        return false;
+    bool ok = dacl != nullptr;
+    for (DWORD i = 0; ok && i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        ok = GetAce(dacl, i, &ace) && static_cast<ACE_HEADER*>(ace)->AceType == ACCESS_ALLOWED_ACE_TYPE;
+        if (!ok) break;
+        const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        const PSID sid = reinterpret_cast<PSID>(const_cast<DWORD*>(&allowed->SidStart));
+        const ACCESS_MASK change = FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+        ok = EqualSid(sid, user) || IsWellKnownSid(sid, WinLocalSystemSid) || (allowed->Mask & change) == 0;
+    }
+    LocalFree(descriptor);
+    return ok;
+}
+
+// A later start leaves a file that holds exactly its entry's bytes alone: the same file,
+// not written. Anything else at an entry's name is replaced as a missing file is: other
+// bytes of the same size, a file cut short or longer, the right bytes under a second name
+// or open to everybody, behind a link. A folder there is skipped, as before. The other
+// entries' files stay as they were.
+TEST_F(WindowsLauncherTest, OnlyWhatChangedIsWrittenAgain)
+{
+    Bytes data(2500000);  // files are read in pieces of 1 MiB: a change can lie past the first
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 13 + (i >> 11));
+    const std::map<std::string, Bytes> entries = {{"krnln.fnr", kernel()}, {"data.bin", data}, {"note.txt", bytesOf("note")}};
+    HandArchive a = withPayload(
+        PayloadBuilder().entry("krnln.fnr", entries.at("krnln.fnr")).entry("data.bin", data).entry("note.txt", entries.at("note.txt")).bytes);
+    a.folderName = "rt";
+    const std::string path = writeImage(image(a));
+    const fs::path folder = base / "rt";
+    const fs::path other = side / "other";  // outside the folder
+
+    auto flipByte = [](const fs::path& at, std::streamoff position) {
+        std::fstream file(at, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(position);
+        const int byte = file.get();
+        ASSERT_NE(byte, EOF);
+        file.seekp(position);
+        file.put(char(byte ^ 0x01));
+        ASSERT_TRUE(file.good());
+    };
+    enum Outcome { Kept, Replaced, Skipped };
+    struct Change {
+        const char* what;
+        std::string entry;  // the one changed ("" for none)
+        std::function<bool(const fs::path& at)> make;  // false: cannot be made on this system
+        Outcome outcome;
+    };
+    const Change changes[] = {
+        {"nothing changed", "", [](const fs::path&) { return true; }, Kept},
+        {"a byte in the middle, same size", "data.bin", [&](const fs::path& at) { flipByte(at, 1500001); return true; }, Replaced},
+        {"the kernel library, same size", "krnln.fnr",
+         [&](const fs::path& at) { flipByte(at, std::streamoff(kernel().size() / 2)); return true; }, Replaced},
+        {"cut short by a byte", "data.bin", [&](const fs::path& at) { fs::resize_file(at, data.size() - 1); return true; }, Replaced},
+        {"a byte longer", "data.bin", [&](const fs::path& at) { fs::resize_file(at, data.size() + 1); return true; }, Replaced},
+        {"missing", "data.bin", [](const fs::path& at) { return fs::remove(at); }, Replaced},
+        {"the right bytes under a second name", "data.bin",
+         [&](const fs::path& at) { return CreateHardLinkW(other.c_str(), at.c_str(), nullptr) != 0; }, Replaced},
+        {"the right bytes, open to everybody", "data.bin",
+         [](const fs::path& at) {
+             PSECURITY_DESCRIPTOR everybody = nullptr;
+             if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)", SDDL_REVISION_1, &everybody, nullptr))
+                 return false;
+             BOOL present = FALSE, defaulted = FALSE;
+             PACL dacl = nullptr;
+             const bool set = GetSecurityDescriptorDacl(everybody, &present, &dacl, &defaulted) &&
+                              SetNamedSecurityInfoW(const_cast<wchar_t*>(at.c_str()), SE_FILE_OBJECT,
+                                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                                    nullptr, dacl, nullptr) == ERROR_SUCCESS;
+             LocalFree(everybody);
+             return set && !isPrivateFile(at);
+         }, Replaced},
+        {"a link to a file of the right bytes", "data.bin",
+         [&](const fs::path& at) {
+             fs::rename(at, other);
+             return CreateSymbolicLinkW(at.c_str(), other.c_str(), 0) != 0 && isReparsePoint(at);
+         }, Replaced},
+        {"a folder", "note.txt",
+         [](const fs::path& at) { return fs::remove(at) && fs::create_directory(at); }, Skipped},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        fs::remove_all(base);
+        fs::create_directory(base);
+        std::error_code ignored;
+        fs::remove(other, ignored);
+        ASSERT_EQ(run({path}, environment()).exitCode, 0u);
+        std::map<std::string, FileMark> before;
+        for (const auto& [name, bytes] : entries) {
+            ASSERT_TRUE(setWrittenLongAgo(folder / name)) << name;
+            before[name] = markOf(folder / name);
+            ASSERT_EQ(before[name].written, kLongAgo);
+        }
+        if (!change.entry.empty() && !change.make(folder / change.entry)) {
+            // Wine answers CreateSymbolicLinkW without making anything.
+            std::printf("note: '%s' cannot be made on this system; not tried\n", change.what);
+            EXPECT_STREQ(change.what, "a link to a file of the right bytes");
+            continue;
+        }
+        const FileMark outsideBefore = markOf(other);
+        fs::remove(record, ignored);
+
+        const Result r = run({path}, environment());
+        EXPECT_EQ(r.exitCode, 0u) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(recordLines(), (std::vector<std::string>{"sock 1000 krnln.fnr", entryLine(1, "krnln.fnr")}));
+        for (const auto& [name, bytes] : entries) {
+            SCOPED_TRACE(name);
+            const FileMark now = markOf(folder / name);
+            ASSERT_TRUE(now.found);
+            const Outcome outcome = name == change.entry ? change.outcome : Kept;
+            if (outcome == Skipped) {
+                EXPECT_TRUE(now.directory);
+                continue;
+            }
+            EXPECT_FALSE(now.directory);
+            EXPECT_FALSE(isReparsePoint(folder / name));
+            EXPECT_EQ(readPath(folder / name), bytes);
+            EXPECT_EQ(now.links, 1u);
+            EXPECT_TRUE(isPrivateFile(folder / name));
+            EXPECT_EQ(now == before[name], outcome == Kept);
+        }
+        // What lay outside the folder is as it was.
+        if (outsideBefore.found) {
+            EXPECT_EQ(markOf(other).id, outsideBefore.id);
+            EXPECT_EQ(markOf(other).written, outsideBefore.written);
+            EXPECT_EQ(readPath(other), data);
+        }
+        std::set<std::string> expected = {"rt/", "rt/krnln.fnr", "rt/data.bin", "rt/note.txt"};
+        if (change.outcome == Skipped) {
+            expected.erase("rt/" + change.entry);
+            expected.insert("rt/" + change.entry + "/");
+        }
+        EXPECT_EQ(listing(), expected);
+    }
+}
+
+// Two entries whose names differ only in letter case name one file here: the later one's
+// bytes are in it, at the first start and at every one after.
+TEST_F(WindowsLauncherTest, EntriesNamingOneFileEndAsTheLaterOne)
+{
+    HandArchive a = withPayload(
+        PayloadBuilder().entry("a.txt", bytesOf("earlier")).entry("krnln.fnr", kernel()).entry("A.TXT", bytesOf("later!!")).bytes);
+    a.folderName = "rt";
+    const std::string path = writeImage(image(a));
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_EQ(run({path}, environment()).exitCode, 0u);
+        EXPECT_EQ(textOf(base / "rt" / "a.txt"), "later!!");
+    }
+}
+
+// The system's libraries that the launcher loads beside unpacking come from the system's
+// folder: a library planted beside the program under one of their names is never loaded.
+TEST_F(WindowsLauncherTest, SystemLibrariesAreNotTakenFromBesideTheProgram)
+{
+    const std::string path = writeImage(image(withPayload(PayloadBuilder().entry("krnln.fnr", kernel()).bytes)));
+    for (const char* name : {"version.dll", "uxtheme.dll", "dwmapi.dll"})
+        fs::copy_file(TEST_PLANTED_LIBRARY, side / name, fs::copy_options::overwrite_existing);
+    const Result r = run({path}, environment());
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_EQ(recordLines(), (std::vector<std::string>{"sock 1000 krnln.fnr", entryLine(1, "krnln.fnr")}));
+}
+
 // Copies started together all start, each loading a whole kernel library, and leave the
 // folder as one start does.
 TEST_F(WindowsLauncherTest, CopiesStartedTogether)

@@ -13,6 +13,10 @@
 //  - no process <pid> runs: this covers the moment between creating a named file and
 //    locking it. A reused pid can only keep a dead start's file a while longer.
 // A file that passes both checks belongs to nobody who could still rename it.
+//
+// A file already in the folder is read for the comparison with its entry only when it is
+// a regular file of the user's own, mode 0700, with no other name: what a start wrote
+// there. It is opened for reading only, with O_NOATIME, so that nothing of it changes.
 #include "platform/launcher_platform.h"
 
 #include <dirent.h>
@@ -224,6 +228,30 @@ void removeStalePartialFiles(FileHandle folder)
             removeIfStale(int(folder), entry->d_name, owner);
     }
     closedir(list);
+}
+
+FileHandle openUnpackedFile(FileHandle folder, const std::string& name, std::uint64_t size)
+{
+    const int dirfd = int(folder);
+    // Looked at before it is opened: opening a device or a pipe can do something of its own.
+    struct stat named {}, opened {};
+    if (fstatat(dirfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+        return kNoFile;
+    int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+#ifdef O_NOATIME
+    flags |= O_NOATIME;  // allowed on the user's own files only; others are refused anyway
+#endif
+    const int fd = openat(dirfd, name.c_str(), flags);
+    if (fd < 0)
+        return kNoFile;
+    // What was opened, not what the name showed a moment before.
+    if (fstat(fd, &opened) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino ||
+        !S_ISREG(opened.st_mode) || opened.st_uid != geteuid() || opened.st_nlink != 1 ||
+        (opened.st_mode & 07777) != 0700 || opened.st_size < 0 || std::uint64_t(opened.st_size) != size) {
+        close(fd);
+        return kNoFile;
+    }
+    return FileHandle(fd);
 }
 
 bool beginNewFile(FileHandle folder, NewFile& file)

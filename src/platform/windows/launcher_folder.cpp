@@ -12,6 +12,11 @@
 // renamed over the entry's name through its handle (a link of that name is replaced, not
 // followed). A file that a running copy holds (a loaded library) cannot be replaced; the
 // new one is then dropped and the copy already there is used.
+//
+// A file already in the folder is read for the comparison with its entry only when it is
+// a plain file (no reparse point) with no other name, owned by the user, that nobody else
+// may change; it is opened for reading only, sharing reading and deletion as the system's
+// loader does, so that copies started together can still load it meanwhile.
 #include "platform/launcher_platform.h"
 
 #include "platform/windows/launcher_text.h"
@@ -88,17 +93,35 @@ bool isSystemOrAdministrators(PSID sid)
     return ::IsWellKnownSid(sid, WinLocalSystemSid) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
 }
 
-// Owned by the user, and every entry that allows anything names the user (or the system
-// or the administrators).
-bool isPrivateTo(HANDLE folder, PSID user)
+// What is taken as the user's own: who may own it, and what others may do with it.
+struct Privacy {
+    // The user, or also the system or the administrators (files that the user makes while
+    // running elevated are owned by the administrators).
+    bool ownedBySystemToo = false;
+    // What nobody but the user, the system and the administrators may be allowed.
+    ACCESS_MASK othersNever = ~ACCESS_MASK(0);
+};
+
+// A folder: the user's, nobody else allowed anything.
+constexpr Privacy kPrivateFolder{};
+// A file: nobody else may change it, its attributes, its permissions or its owner, nor
+// delete it (reading it is harmless: the runtime files are the program's).
+constexpr Privacy kUnchangeableFile{true, FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
+                                              FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
+                                              GENERIC_ALL | MAXIMUM_ALLOWED | ACCESS_SYSTEM_SECURITY};
+
+// Owned as `privacy` allows, and every entry that allows others something allows them
+// nothing of privacy.othersNever.
+bool isPrivateTo(HANDLE object, PSID user, const Privacy& privacy = kPrivateFolder)
 {
     PSID owner = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+    if (::GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
                           nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
         return false;
-    bool ok = owner && ::EqualSid(owner, user) && dacl;  // no DACL at all lets everybody in
+    bool ok = owner && (::EqualSid(owner, user) || (privacy.ownedBySystemToo && isSystemOrAdministrators(owner))) &&
+              dacl;  // no DACL at all lets everybody in
     for (DWORD i = 0; ok && i < dacl->AceCount; ++i) {
         void* ace = nullptr;
         if (!::GetAce(dacl, i, &ace)) {
@@ -111,8 +134,10 @@ bool isPrivateTo(HANDLE folder, PSID user)
             ok = false;
             break;
         }
-        const PSID allowed = reinterpret_cast<PSID>(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart);
-        ok = ::EqualSid(allowed, user) || isSystemOrAdministrators(allowed);
+        const auto* allowedAce = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        const PSID allowed = reinterpret_cast<PSID>(const_cast<DWORD*>(&allowedAce->SidStart));
+        ok = ::EqualSid(allowed, user) || isSystemOrAdministrators(allowed) ||
+             (allowedAce->Mask & privacy.othersNever) == 0;
     }
     ::LocalFree(descriptor);
     return ok;
@@ -120,13 +145,19 @@ bool isPrivateTo(HANDLE folder, PSID user)
 
 // Others may make entries in a folder that is not the user's own (the system's temporary
 // folder of a service, say): there the extraction folder's name ends with the user's SID.
+// (Through a handle: the call by name waits, under wine, while another thread loads a
+// library.)
 bool isShared(const std::wstring& dir, PSID user)
 {
+    const HANDLE h = ::CreateFileW(dir.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return true;
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetNamedSecurityInfoW(dir.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                                nullptr, &descriptor) != ERROR_SUCCESS)
-        return true;
+    const DWORD got =
+        ::GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor);
+    ::CloseHandle(h);
+    if (got != ERROR_SUCCESS) return true;
     const bool shared = !owner || !::EqualSid(owner, user);
     ::LocalFree(descriptor);
     return shared;
@@ -179,9 +210,10 @@ HANDLE openIn(const std::wstring& dir, const std::wstring& name, std::wstring& f
                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (folder == INVALID_HANDLE_VALUE) return folder;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(folder, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !isEntryOf(dir, own, folder) ||
+    FILE_BASIC_INFO info{};  // (not GetFileInformationByHandle: see openUnpackedFile)
+    if (!::GetFileInformationByHandleEx(folder, FileBasicInfo, &info, sizeof info) ||
+        !(info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        !isEntryOf(dir, own, folder) ||
         !isPrivateTo(folder, user)) {
         ::CloseHandle(folder);
         return INVALID_HANDLE_VALUE;
@@ -253,6 +285,33 @@ void removeStalePartialFiles(FileHandle folder)
             ::DeleteFileW((path + found.cFileName).c_str());
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
+}
+
+FileHandle openUnpackedFile(FileHandle folder, const std::string& name, std::uint64_t size)
+{
+    const std::wstring path = folderPathOf(folder);
+    PSID user = currentUser();
+    if (path.empty() || !user) return kNoFile;
+    // The entry itself, never what a reparse point leads to; a folder does not open this
+    // way. Others may go on reading it, loading it, and renaming a new file over it.
+    const HANDLE h = ::CreateFileW((path + widen(name)).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
+                                   nullptr);
+    if (h == INVALID_HANDLE_VALUE) return kNoFile;
+    // (Not GetFileInformationByHandle: it also asks for the volume, which can take long.)
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    const bool usable = ::GetFileType(h) == FILE_TYPE_DISK &&
+                        ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
+                        ::GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) &&
+                        !(basic.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+                        !standard.Directory && standard.NumberOfLinks == 1 && standard.EndOfFile.QuadPart >= 0 &&
+                        std::uint64_t(standard.EndOfFile.QuadPart) == size && isPrivateTo(h, user, kUnchangeableFile);
+    if (!usable) {
+        ::CloseHandle(h);
+        return kNoFile;
+    }
+    return FileHandle(h);
 }
 
 bool beginNewFile(FileHandle folder, NewFile& file)

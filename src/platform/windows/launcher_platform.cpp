@@ -69,7 +69,9 @@ void* loadLibrary(const std::string& path)
 {
     std::wstring name = widen(path);
     const bool hasFolder = name.find_first_of(L"\\/") != std::wstring::npos;
-    if (!hasFolder) return ::LoadLibraryW(name.c_str());
+    // A plain name: a library of the system, from the system's folder only (never one that
+    // lies beside the program, in a download folder say).
+    if (!hasFolder) return ::LoadLibraryExW(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     // A library in the extraction folder finds the libraries it needs beside it.
     for (wchar_t& c : name)
         if (c == L'/') c = L'\\';
@@ -92,19 +94,36 @@ void* findSymbol(void* library, const char* name)
 
 void runBeside(const std::function<void()>& beside, const std::function<void()>& here)
 {
-    auto start = [](LPVOID work) -> DWORD {
-        (*static_cast<const std::function<void()>*>(work))();
+    struct Work {
+        const std::function<void()>* beside;
+        HANDLE started;
+    };
+    auto start = [](LPVOID argument) -> DWORD {
+        const auto* work = static_cast<const Work*>(argument);
+        if (work->started) ::SetEvent(work->started);
+        (*work->beside)();
         return 0;
     };
-    const HANDLE thread = ::CreateThread(nullptr, 0, start, const_cast<std::function<void()>*>(&beside), 0, nullptr);
+    const HANDLE started = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Work work{&beside, started};
+    const HANDLE thread = ::CreateThread(nullptr, 0, start, &work, 0, nullptr);
     if (!thread) {
+        if (started) ::CloseHandle(started);
         beside();
         here();
         return;
     }
+    // A new thread begins by telling the loaded libraries about itself, which waits while
+    // another thread loads a library: `here`, which loads libraries, waits until the new
+    // thread runs (or has ended).
+    if (started) {
+        const HANDLE either[2] = {started, thread};
+        ::WaitForMultipleObjects(2, either, FALSE, INFINITE);
+    }
     here();
     ::WaitForSingleObject(thread, INFINITE);
     ::CloseHandle(thread);
+    if (started) ::CloseHandle(started);
 }
 
 void showError(const char* message)
