@@ -16,7 +16,8 @@ Measures (all by default):
            frames not presented whole and the 95th-percentile interval (a screencast may
            deliver only every other frame where encoding it is slow)
   slowcpu  the same with the CPU slowed six times
-  shift    cumulative layout shift at load, and layouts a second during 10 s of autoplay
+  shift    cumulative layout shift at load (with the page's vertical scroll bar), and
+           layouts a second during 10 s of autoplay
   window   a 1024-pixel window: both arrows inside the visible part of the module
   keys     ArrowRight with the focus on the slide link changes the slide
   drag     a slow 300-pixel swipe of a finger: how far the strip follows
@@ -167,7 +168,9 @@ class Browser:
         self.profile = tempfile.mkdtemp(prefix="carousel-bench-")
         self.proc = await asyncio.create_subprocess_exec(
             "chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-            "--disable-component-update", "--no-first-run", "--hide-scrollbars=false",
+            # No --hide-scrollbars in any form (Chromium takes "=false" as on too): the page has
+            # its vertical scroll bar, which 100vw counts and the page's width does not.
+            "--disable-component-update", "--no-first-run",
             "--window-size=%d,%d" % (width, height), "--remote-debugging-port=0",
             "--user-data-dir=" + self.profile, "about:blank",
             stdout=asyncio.subprocess.DEVNULL, stderr=asyncio.subprocess.PIPE)

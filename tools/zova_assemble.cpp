@@ -56,6 +56,11 @@ README). Every key is optional; a missing key takes the value the window shows a
   groups: array of 1 to 201 objects {"pictureAddress": ..., "linkAddress": ...} (strings).
         In the first group a missing key takes the window's start value (the sample
         picture, an empty link); in the other groups a missing key is the empty text.
+        A group may also hold "hotspots": an array of at most 20 links drawn on its
+        picture, {"x": 500, "y": 60, "width": 300, "height": 240, "linkAddress": ...,
+        "title": ...}, the rectangle in whole pixels of the picture at the module's
+        width and height (x, y at least 0, width, height at least 1, inside the
+        picture); the title (optional) names the link for screen readers.
 Texts are converted from UTF-8 to GBK; characters GBK lacks become "?". Unknown keys
 are reported on standard error and ignored.
 
@@ -125,6 +130,13 @@ std::string faultText(const zova::SettingsFileFault& fault, const std::string& p
     case Kind::TooManyGroups:
         return "groups holds " + std::to_string(fault.count) + " groups, at most " +
                std::to_string(zova::kMaximumGroupsInFile) + " are allowed";
+    case Kind::TooManyHotspots:
+        return fault.key + " holds " + std::to_string(fault.count) + " hotspots, at most " +
+               std::to_string(zova::kMaximumHotspotsPerGroup) + " are allowed in a group";
+    case Kind::BelowMinimum: return fault.key + " must be at least " + std::to_string(fault.minimum);
+    case Kind::OutsidePicture:
+        return fault.key + " reaches outside the picture (" + std::to_string(fault.pictureWidth) + " x " +
+               std::to_string(fault.pictureHeight) + " pixels, the module's width and height)";
     }
     return "not a settings file";
 }

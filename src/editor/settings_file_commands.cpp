@@ -86,6 +86,18 @@ QString faultText(const SettingsFileFault& fault)
     case Kind::NoGroups: return QStringLiteral("“groups”中至少要有一组图片。");
     case Kind::TooManyGroups:
         return QStringLiteral("文件中有%1组图片，最多只能添加200组！").arg(static_cast<qulonglong>(fault.count));
+    case Kind::TooManyHotspots:
+        return QStringLiteral("“%1”中有%2个热区，每组图片最多只能有%3个热区。")
+            .arg(QString::fromStdString(fault.key))
+            .arg(static_cast<qulonglong>(fault.count))
+            .arg(static_cast<qulonglong>(kMaximumHotspotsPerGroup));
+    case Kind::BelowMinimum:
+        return QStringLiteral("“%1”必须是不小于%2的整数。").arg(QString::fromStdString(fault.key)).arg(fault.minimum);
+    case Kind::OutsidePicture:
+        return QStringLiteral("热区“%1”超出了图片的范围（%2×%3像素，即模块的宽度和高度）。")
+            .arg(QString::fromStdString(fault.key))
+            .arg(fault.pictureWidth)
+            .arg(fault.pictureHeight);
     }
     return QString();
 }

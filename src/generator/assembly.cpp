@@ -1,5 +1,6 @@
 #include "generator/assembly.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -37,6 +38,8 @@ const char* const kThumbOffset = "\xcb\xf5\xc2\xd4\xcd\xbc\xc6\xab";  // 缩略�
 const char* const kSlideEffect = "\xc2\xd6\xb2\xa5\xcc\xd8\xd0\xa7";  // 轮播特效
 const char* const kHideArrows = "\xd2\xfe\xb2\xd8\xbc\xfd\xcd\xb7";  // 隐藏箭头
 const char* const kHideControls = "\xd2\xfe\xb2\xd8\xbf\xd8\xd6\xc6";  // 隐藏控制
+const char* const kFirstHotspots = "\xc8\xc8\xc7\xf8\x31";  // 热区1
+const char* const kHotspots = "\xc8\xc8\xc7\xf8";  // 热区
 const char* const kModuleIdWord = "zovalunbo";
 
 // The navigation item of an added group in the control-card style.
@@ -44,7 +47,69 @@ const char* const kCardItem = "<span></span>\r\n";
 const char* const kLineBreak = "\r\n";
 const char* const kHidden = "display: none;";
 
+// A share of a whole in percent, to four decimals, rounded half up: 500 of 1920 is
+// "26.0417". Whole numbers throughout, so every system writes the same digits.
+std::string percentText(long long part, long long whole)
+{
+    const long long tenThousandths = (part * 2000000 + whole) / (2 * whole);
+    std::string text = std::to_string(tenThousandths / 10000);
+    std::string decimals = std::to_string(10000 + tenThousandths % 10000).substr(1);
+    while (!decimals.empty() && decimals.back() == '0')
+        decimals.pop_back();
+    return decimals.empty() ? text : text + "." + decimals;
+}
+
+// A title as an attribute value.
+std::string attributeText(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (c == '<')
+            out += "&lt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
 }  // namespace
+
+Text hotspotLinks(const ImageGroup& group, const CarouselSettings& settings)
+{
+    const long long width = fieldValue(settings.moduleWidth);
+    const long long height = fieldValue(settings.moduleHeight);
+    std::string links;
+    if (width <= 0 || height <= 0)
+        return Text();
+    for (std::size_t i = 0; i < group.hotspots.size(); ++i) {
+        const Hotspot& spot = group.hotspots[i];
+        // Only the part inside the picture, and only a link that goes somewhere.
+        const long long left = std::clamp<long long>(spot.x, 0, width);
+        const long long top = std::clamp<long long>(spot.y, 0, height);
+        const long long right = std::clamp<long long>(0LL + spot.x + spot.width, 0, width);
+        const long long bottom = std::clamp<long long>(0LL + spot.y + spot.height, 0, height);
+        if (right <= left || bottom <= top || spot.linkAddress.empty())
+            continue;
+        // 热区 and its number where the designer gave no title.
+        const std::string name =
+            spot.title.empty() ? "\xc8\xc8\xc7\xf8" + std::to_string(i + 1) : attributeText(spot.title.bytes());
+        links += "<a href=\"" + spot.linkAddress.bytes() + "\" target=\"_blank\" rel=\"noopener\" style=\"left:" +
+                 percentText(left, width) + "%;top:" + percentText(top, height) + "%;width:" +
+                 percentText(right - left, width) + "%;height:" + percentText(bottom - top, height) +
+                 "%\" aria-label=\"" + name + "\"></a>";
+    }
+    return Text(links);
+}
+
+bool templateSetHasHotspots(const TemplateSet& templates)
+{
+    return findText(templates.cardPageTemplate, kFirstHotspots) > 0 &&
+           findText(templates.thumbPageTemplate, kFirstHotspots) > 0 && findText(templates.slideFragment, kHotspots) > 0;
+}
 
 Text decimalText(double value)
 {
@@ -92,7 +157,8 @@ Text assembleModuleText(const CarouselSettings& settings, const TemplateSet& tem
                              {{kFirstLink, first.linkAddress},
                               {kFirstPicture, first.pictureAddress},
                               {kLeftArrow, settings.leftArrowImage},
-                              {kRightArrow, settings.rightArrowImage}});
+                              {kRightArrow, settings.rightArrowImage},
+                              {kFirstHotspots, hotspotLinks(first, settings)}});
 
     // Pass 2: one navigation item and one slide per added group. Fragments never see pass 1,
     // so an arrow word in a fragment stays as written; a first-group word such as
@@ -108,7 +174,9 @@ Text assembleModuleText(const CarouselSettings& settings, const TemplateSet& tem
             navigation += kLineBreak;
         }
         slides += multiReplace(templates.slideFragment,
-                               {{kPicture, group.pictureAddress}, {kLink, group.linkAddress}});
+                               {{kPicture, group.pictureAddress},
+                                {kLink, group.linkAddress},
+                                {kHotspots, hotspotLinks(group, settings)}});
     }
 
     // Passes 3 to 9 on the whole page, fragments included.

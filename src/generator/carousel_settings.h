@@ -4,15 +4,32 @@
 
 #include "text/text.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace zova {
 
 enum class NavigationStyle { ControlCard, Thumbnail };
 
+// A link drawn on a slide's picture: a rectangle in the slide's own pixels (the module's
+// width and height, as the slide shows its picture) and the address it opens.
+struct Hotspot {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    Text linkAddress;
+    Text title;  // the link's accessible name; empty: a default name with its number
+    friend bool operator==(const Hotspot&, const Hotspot&) = default;
+};
+
+// A group holds at most this many hotspots.
+constexpr std::size_t kMaximumHotspotsPerGroup = 20;
+
 struct ImageGroup {
     Text pictureAddress;
     Text linkAddress;
+    std::vector<Hotspot> hotspots{};
     friend bool operator==(const ImageGroup&, const ImageGroup&) = default;
 };
 

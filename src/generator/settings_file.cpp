@@ -105,6 +105,99 @@ void checkVersion(const Json& root)
     }
 }
 
+[[noreturn]] void belowMinimum(const std::string& key, long long minimum)
+{
+    Fault fault;
+    fault.kind = Fault::Kind::BelowMinimum;
+    fault.key = key;
+    fault.minimum = minimum;
+    throw Stop{fault};
+}
+
+// A whole number of pixels, at least `minimum`; a huge one is clamped (the picture's
+// bounds refuse it later).
+int pixelsOf(const Json& value, const std::string& key, long long minimum)
+{
+    if (!value.is_number_integer())
+        wrongType(key, Fault::Expected::Integer);
+    const long long number =
+        value.is_number_unsigned()
+            ? static_cast<long long>(std::min<unsigned long long>(value.get<unsigned long long>(), INT_MAX))
+            : std::clamp<long long>(value.get<long long>(), INT_MIN, INT_MAX);
+    if (number < minimum)
+        belowMinimum(key, minimum);
+    return static_cast<int>(number);
+}
+
+Hotspot hotspotOf(const Json& value, const std::string& where, std::vector<std::string>& unknownKeys)
+{
+    if (!value.is_object())
+        wrongType(where, Fault::Expected::Object);
+    struct Place {
+        const char* key;
+        int Hotspot::*field;
+        long long minimum;
+    };
+    static const Place kPlaces[] = {
+        {"x", &Hotspot::x, 0}, {"y", &Hotspot::y, 0}, {"width", &Hotspot::width, 1}, {"height", &Hotspot::height, 1}};
+    Hotspot hotspot;
+    for (const Place& place : kPlaces) {
+        // The rectangle has no default: every side is given.
+        const auto found = value.find(place.key);
+        if (found == value.end())
+            wrongType(where + "." + place.key, Fault::Expected::Integer);
+        hotspot.*place.field = pixelsOf(*found, where + "." + place.key, place.minimum);
+    }
+    for (const auto& [key, item] : value.items()) {
+        if (key == "linkAddress")
+            hotspot.linkAddress = textOf(item, where + ".linkAddress");
+        else if (key == "title")
+            hotspot.title = textOf(item, where + ".title");
+        else if (std::none_of(std::begin(kPlaces), std::end(kPlaces), [&key](const Place& p) { return key == p.key; }))
+            unknownKeys.push_back(where + "." + key);
+    }
+    return hotspot;
+}
+
+std::vector<Hotspot> hotspotsOf(const Json& value, const std::string& where, std::vector<std::string>& unknownKeys)
+{
+    if (!value.is_array())
+        wrongType(where, Fault::Expected::Array);
+    if (value.size() > kMaximumHotspotsPerGroup) {
+        Fault fault;
+        fault.kind = Fault::Kind::TooManyHotspots;
+        fault.key = where;
+        fault.count = value.size();
+        throw Stop{fault};
+    }
+    std::vector<Hotspot> hotspots;
+    for (std::size_t i = 0; i < value.size(); ++i)
+        hotspots.push_back(hotspotOf(value[i], where + "[" + std::to_string(i) + "]", unknownKeys));
+    return hotspots;
+}
+
+// Every hotspot lies inside its picture, which is the module's size. Checked once the
+// whole file is read, since the size may come after the groups.
+void checkHotspotsInside(const CarouselSettings& settings)
+{
+    const long long width = fieldValue(settings.moduleWidth);
+    const long long height = fieldValue(settings.moduleHeight);
+    for (std::size_t g = 0; g < settings.groups.size(); ++g) {
+        const std::vector<Hotspot>& hotspots = settings.groups[g].hotspots;
+        for (std::size_t h = 0; h < hotspots.size(); ++h) {
+            const Hotspot& spot = hotspots[h];
+            if (0LL + spot.x + spot.width <= width && 0LL + spot.y + spot.height <= height)
+                continue;
+            Fault fault;
+            fault.kind = Fault::Kind::OutsidePicture;
+            fault.key = std::string(kGroupsKey) + "[" + std::to_string(g) + "].hotspots[" + std::to_string(h) + "]";
+            fault.pictureWidth = static_cast<int>(width);
+            fault.pictureHeight = static_cast<int>(height);
+            throw Stop{fault};
+        }
+    }
+}
+
 ImageGroup groupOf(const Json& value, std::size_t index, std::vector<std::string>& unknownKeys)
 {
     const std::string where = std::string(kGroupsKey) + "[" + std::to_string(index) + "]";
@@ -119,6 +212,8 @@ ImageGroup groupOf(const Json& value, std::size_t index, std::vector<std::string
             group.pictureAddress = textOf(item, where + ".pictureAddress");
         else if (key == "linkAddress")
             group.linkAddress = textOf(item, where + ".linkAddress");
+        else if (key == "hotspots")
+            group.hotspots = hotspotsOf(item, where + ".hotspots", unknownKeys);
         else
             unknownKeys.push_back(where + "." + key);
     }
@@ -224,7 +319,9 @@ SettingsFileReading readSettingsJson(std::string_view utf8)
     }
     try {
         checkVersion(root);
-        reading.settings = settingsOf(root, reading.unknownKeys);
+        SavedSettings settings = settingsOf(root, reading.unknownKeys);
+        checkHotspotsInside(settings.carousel);
+        reading.settings = std::move(settings);
     } catch (const Stop& stop) {
         reading.fault = stop.fault;
         reading.unknownKeys.clear();
@@ -244,8 +341,23 @@ std::string settingsJson(const SavedSettings& saved)
     root[kStyleKey] = settings.navigationStyle == NavigationStyle::Thumbnail ? kThumbnail : kControlCard;
     root[kNewWindowKey] = saved.openLinksInNewWindow;
     nlohmann::ordered_json groups = nlohmann::ordered_json::array();
-    for (const ImageGroup& group : settings.groups)
-        groups.push_back({{"pictureAddress", utf8Of(group.pictureAddress)}, {"linkAddress", utf8Of(group.linkAddress)}});
+    for (const ImageGroup& group : settings.groups) {
+        nlohmann::ordered_json item = {{"pictureAddress", utf8Of(group.pictureAddress)},
+                                       {"linkAddress", utf8Of(group.linkAddress)}};
+        // A group without hotspots is written as before they existed.
+        if (!group.hotspots.empty()) {
+            nlohmann::ordered_json hotspots = nlohmann::ordered_json::array();
+            for (const Hotspot& spot : group.hotspots)
+                hotspots.push_back({{"x", spot.x},
+                                    {"y", spot.y},
+                                    {"width", spot.width},
+                                    {"height", spot.height},
+                                    {"linkAddress", utf8Of(spot.linkAddress)},
+                                    {"title", utf8Of(spot.title)}});
+            item["hotspots"] = std::move(hotspots);
+        }
+        groups.push_back(std::move(item));
+    }
     root[kGroupsKey] = std::move(groups);
     // The texts come from GBK and are valid UTF-8; replacing guards the dump all the same.
     return root.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";

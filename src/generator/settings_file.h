@@ -38,6 +38,9 @@ struct SettingsFileFault {
         UnknownVersion,  // version: the file's version
         NoGroups,        // "groups" is an empty array
         TooManyGroups,   // count: the number of groups in the file
+        TooManyHotspots,  // key: the group's "groups[2].hotspots"; count: how many it holds
+        BelowMinimum,     // key: the hotspot's field, "groups[2].hotspots[0].width"; minimum
+        OutsidePicture,   // key: the hotspot, "groups[2].hotspots[0]"; pictureWidth, pictureHeight
     };
     enum class Expected { String, Boolean, Object, Array, Integer, NavigationStyle };
 
@@ -49,6 +52,10 @@ struct SettingsFileFault {
     std::size_t column = 0;
     long long version = 0;
     std::size_t count = 0;
+    long long minimum = 0;
+    // The picture's size that a hotspot must stay inside: the file's module width and height.
+    int pictureWidth = 0;
+    int pictureHeight = 0;
 };
 
 struct SettingsFileReading {

@@ -24,7 +24,8 @@ import assembly_model as model  # noqa: E402
 PLACEHOLDERS = ["链接地址1", "图片地址1", "左箭头", "右箭头", "图片地址", "链接地址", "控制柄区域",
                 "轮播图区域", "模块占位", "消除上方", "偏移", "轮播间隔", "海报宽度", "海报高度", "控制宽",
                 "控制高", "默认色", "焦点色", "距离边缘", "缩略宽度", "缩总宽", "边框色", "边框粗细",
-                "缩略图偏", "zovalunbo", "ZovaLunbo", "ZOVALUNBO", "轮播特效", "隐藏箭头", "隐藏控制"]
+                "缩略图偏", "zovalunbo", "ZovaLunbo", "ZOVALUNBO", "轮播特效", "隐藏箭头", "隐藏控制",
+                "热区1", "热区"]
 
 # Characters whose second GBK byte is ASCII: 亅 (81 7C '|'), 獄 (AA 7A 'z'), and others
 # ending in a letter, so that a byte-wise search could match inside them.
@@ -97,6 +98,30 @@ NUMBER_KEYS = {"moduleWidth", "moduleHeight", "cutBelow", "arrowDistance", "thum
                "borderThickness"}
 
 
+def random_hotspots(rng, data):
+    """Hotspots inside the picture the file gives (a file with others is refused)."""
+    width = model.integer_value(model.to_gbk(data.get("moduleWidth", model.TEXT_DEFAULTS["moduleWidth"])))
+    height = model.integer_value(model.to_gbk(data.get("moduleHeight", model.TEXT_DEFAULTS["moduleHeight"])))
+    if width <= 0 or height <= 0:
+        return []
+
+    def side(size):
+        start = rng.choice([0, 0, size - 1, rng.randrange(size)])
+        extent = rng.choice([1, size - start, rng.randrange(1, size - start + 1)])
+        return start, extent
+
+    spots = []
+    for _ in range(rng.randrange(0, 5)):
+        (x, w), (y, h) = side(width), side(height)
+        spot = {"x": x, "y": y, "width": w, "height": h}
+        if rng.random() < 0.9:
+            spot["linkAddress"] = random_text(rng, 4)
+        if rng.random() < 0.6:
+            spot["title"] = random_text(rng, 4)
+        spots.append(spot)
+    return spots
+
+
 def random_settings(rng):
     data = {}
     for key in model.TEXT_DEFAULTS:
@@ -121,6 +146,8 @@ def random_settings(rng):
                 group["pictureAddress"] = random_text(rng, 4)
             if rng.random() < 0.8:
                 group["linkAddress"] = random_text(rng, 4)
+            if rng.random() < 0.3:
+                group["hotspots"] = random_hotspots(rng, data)
             groups.append(group)
         data["groups"] = groups
     return data
@@ -134,6 +161,10 @@ def random_template(rng, for_forum):
         if for_forum and p == "|":
             p = ""  # would only move the boundaries between the four parts
         parts.append(p)
+    # Often the places of hotspots and added slides, so that hotspot links reach the module.
+    for _ in range(2):
+        if rng.random() < 0.5:
+            parts.insert(rng.randrange(len(parts) + 1), rng.choice(["热区1", "热区", "轮播图区域"]))
     return "".join(parts)
 
 

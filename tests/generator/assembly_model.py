@@ -142,7 +142,9 @@ def read_settings(json_text):
             picture = group.get("pictureAddress", DEFAULT_PICTURE)
         else:
             picture = group.get("pictureAddress", "")
-        groups.append((to_gbk(picture), to_gbk(group.get("linkAddress", ""))))
+        hotspots = [(spot["x"], spot["y"], spot["width"], spot["height"], to_gbk(spot.get("linkAddress", "")),
+                     to_gbk(spot.get("title", ""))) for spot in group.get("hotspots", [])]
+        groups.append((to_gbk(picture), to_gbk(group.get("linkAddress", "")), hotspots))
     settings["groups"] = groups
     return settings
 
@@ -203,6 +205,33 @@ def g(text):
     return to_gbk(text)
 
 
+def percent(part, whole):
+    """part of whole in percent, to four decimals rounded half up, without trailing zeros."""
+    units, fraction = divmod((part * 2000000 + whole) // (2 * whole), 10000)
+    digits = str(fraction).rjust(4, "0").rstrip("0")
+    return (f"{units}.{digits}" if digits else str(units)).encode()
+
+
+def hotspot_links(hotspots, settings):
+    """The links of a group's hotspots: the part inside the picture, in percent of it."""
+    width = integer_value(settings["moduleWidth"])
+    height = integer_value(settings["moduleHeight"])
+    if width <= 0 or height <= 0:
+        return b""
+    out = b""
+    for number, (x, y, w, h, link, title) in enumerate(hotspots, 1):
+        left, top = min(max(x, 0), width), min(max(y, 0), height)
+        right, bottom = min(max(x + w, 0), width), min(max(y + h, 0), height)
+        if right <= left or bottom <= top or not link:
+            continue
+        name = (title.replace(b"&", b"&amp;").replace(b'"', b"&quot;").replace(b"<", b"&lt;") if title
+                else g("热区") + str(number).encode())
+        out += (b'<a href="' + link + b'" target="_blank" rel="noopener" style="left:' + percent(left, width) +
+                b"%;top:" + percent(top, height) + b"%;width:" + percent(right - left, width) + b"%;height:" +
+                percent(bottom - top, height) + b'%" aria-label="' + name + b'"></a>')
+    return out
+
+
 def assemble(settings, templates, moment):
     """settings from read_settings, templates four GBK byte texts, moment a tuple
     (year, month, day, hour, minute, second). Returns the module text as GBK bytes."""
@@ -229,14 +258,16 @@ def assemble(settings, templates, moment):
 
     page = multi_replace(page, [(g("链接地址1"), groups[0][1]), (g("图片地址1"), groups[0][0]),
                                 (g("左箭头"), settings["leftArrowImage"]),
-                                (g("右箭头"), settings["rightArrowImage"])])
+                                (g("右箭头"), settings["rightArrowImage"]),
+                                (g("热区1"), hotspot_links(groups[0][2], settings))])
     navigation, slides = b"", b""
-    for picture, link in groups[1:]:
+    for picture, link, hotspots in groups[1:]:
         if thumbnail:
             navigation += multi_replace(thumb_fragment, [(g("图片地址"), picture)]) + b"\r\n"
         else:
             navigation += b"<span></span>\r\n"
-        slides += multi_replace(slide_fragment, [(g("图片地址"), picture), (g("链接地址"), link)])
+        slides += multi_replace(slide_fragment, [(g("图片地址"), picture), (g("链接地址"), link),
+                                                 (g("热区"), hotspot_links(hotspots, settings))])
     page = multi_replace(page, [(g("控制柄区域"), navigation), (g("轮播图区域"), slides),
                                 (g("模块占位"), write_decimal(slot)),
                                 (g("消除上方"), settings["cutAbove"]),

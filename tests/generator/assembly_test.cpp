@@ -1,4 +1,5 @@
 #include "generator/assembly.h"
+#include "generator/template_set.h"
 
 #include "support/texts.h"
 
@@ -254,6 +255,69 @@ TEST(Assembly, MatchesOnlyWholeCharacters)
     // without holding the word.
     const TemplateSet t = pages("獄ovalunbo zovalunbo");
     EXPECT_EQ(assemble(CarouselSettings{}, t), "獄ovalunbo zova20141127090503");
+}
+
+// The links of a group's hotspots go where the templates say, each in percent of the
+// picture, and a template set without the place says so.
+TEST(Assembly, HotspotsBecomeLinksInPercentOfThePicture)
+{
+    CarouselSettings s = withGroups(3);
+    s.moduleWidth = "1920";
+    s.moduleHeight = "400";
+    s.groups[0].hotspots = {{500, 60, 300, 240, "h1", gbk("新品 \"春\" & <夏>")}, {0, 0, 1920, 400, "all", ""}};
+    s.groups[2].hotspots = {{1919, 399, 1, 1, "corner", ""}};
+    const TemplateSet t = pages("[图片地址1|热区1]轮播图区域", "[图片地址|热区]");
+    const std::string a = R"(" target="_blank" rel="noopener" style=")";
+    EXPECT_EQ(assemble(s, t),
+              "[p1|<a href=\"h1" + a + R"(left:26.0417%;top:15%;width:15.625%;height:60%" aria-label="新品 &quot;春&quot; &amp; &lt;夏>"></a>)" +
+                  "<a href=\"all" + a + R"(left:0%;top:0%;width:100%;height:100%" aria-label="热区2"></a>])" +
+                  "[p2|][p3|<a href=\"corner" + a +
+                  R"(left:99.9479%;top:99.75%;width:0.0521%;height:0.25%" aria-label="热区1"></a>])");
+    EXPECT_TRUE(templateSetHasHotspots(t));
+    EXPECT_TRUE(templateSetHasHotspots(bundledTemplateSet()));
+    // A set made before hotspots (no place anywhere) has no links of them; a place in some
+    // templates only does not count either.
+    const TemplateSet older{gbk("[图片地址1]轮播图区域"), gbk("[图片地址]"), gbk("[图片地址1]轮播图区域"), gbk("")};
+    EXPECT_FALSE(templateSetHasHotspots(older));
+    EXPECT_EQ(assemble(s, older), "[p1][p2][p3]");
+    for (const TemplateSet& partial : {TemplateSet{gbk("[图片地址1]"), gbk("[热区]"), gbk("热区1"), gbk("")},
+                                       TemplateSet{gbk("热区1"), gbk("[热区]"), gbk("[图片地址1]"), gbk("")},
+                                       TemplateSet{gbk("热区1"), gbk("[图片地址]"), gbk("热区1"), gbk("")}}) {
+        EXPECT_FALSE(templateSetHasHotspots(partial));
+    }
+}
+
+TEST(Assembly, HotspotsOutsideThePictureOrWithoutALinkAreLeftOut)
+{
+    const TemplateSet t = pages("热区1");
+    const struct {
+        const char* name;
+        const char* width;
+        const char* height;
+        Hotspot spot;
+        const char* place;  // empty: no link at all
+    } cases[] = {
+        {"inside", "1000", "300", {100, 30, 200, 60, "l", ""}, "left:10%;top:10%;width:20%;height:20%"},
+        {"cut at the right and the bottom", "1000", "300", {900, 270, 200, 60, "l", ""},
+         "left:90%;top:90%;width:10%;height:10%"},
+        {"a third, rounded half up", "3", "6", {1, 1, 1, 1, "l", ""}, "left:33.3333%;top:16.6667%;width:33.3333%;height:16.6667%"},
+        {"entirely outside", "1000", "300", {1000, 0, 10, 10, "l", ""}, ""},
+        {"no link address", "1000", "300", {0, 0, 10, 10, "", "t"}, ""},
+        {"a module of no width", "abc", "300", {0, 0, 10, 10, "l", ""}, ""},
+        {"a module of negative height", "1000", "-300", {0, 0, 10, 10, "l", ""}, ""},
+    };
+    for (const auto& c : cases) {
+        CarouselSettings s;
+        s.moduleWidth = c.width;
+        s.moduleHeight = c.height;
+        s.groups[0].hotspots = {c.spot};
+        const std::string module = assemble(s, t);
+        if (*c.place == 0) {
+            EXPECT_EQ(module, "") << c.name;
+        } else {
+            EXPECT_NE(module.find(std::string("style=\"") + c.place + "\""), std::string::npos) << c.name << ": " << module;
+        }
+    }
 }
 
 }  // namespace

@@ -22,8 +22,9 @@ const char* const kPlaceholders[] = {
     "轮播图区域", "模块占位", "消除上方", "偏移",     "轮播间隔", "海报宽度", "海报高度",
     "控制宽",    "控制高",   "默认色",   "焦点色",   "距离边缘", "缩略宽度", "缩总宽",
     "边框色",    "边框粗细", "缩略图偏", "zovalunbo", "轮播特效", "隐藏箭头", "隐藏控制",
+    "热区1",     "热区",
 };
-static_assert(std::size(kPlaceholders) == 28);
+static_assert(std::size(kPlaceholders) == 30);
 
 CarouselSettings defaultsWithGroups(int count)
 {

@@ -43,12 +43,28 @@ SavedSettings richSettings()
     return saved;
 }
 
+// Hotspots in the first and the last group, up to the picture's edges and the cap.
+SavedSettings settingsWithHotspots()
+{
+    SavedSettings saved;
+    CarouselSettings& s = saved.carousel;
+    s.moduleWidth = "1000";
+    s.moduleHeight = "300";
+    s.groups = {{"a.jpg", "http://shop.example/a", {{0, 0, 1000, 300, "http://shop.example/all", ""}}},
+                {"b.jpg", ""},
+                {"c.jpg", "http://shop.example/c"}};
+    for (int i = 0; i < 20; ++i)
+        s.groups[2].hotspots.push_back({50 * i, 300 - 1 - i, 50, 1 + i, Text("http://shop.example/c" + std::to_string(i)),
+                                        utf8ToLocal("新品 \"" + std::to_string(i) + "\"")});
+    return saved;
+}
+
 TEST(SettingsFile, WrittenSettingsReadBackUnchanged)
 {
     SavedSettings many;
     for (int i = 1; i < 201; ++i)
         many.carousel.groups.push_back({Text("p" + std::to_string(i)), Text("l" + std::to_string(i))});
-    for (const SavedSettings& saved : {SavedSettings{}, richSettings(), many}) {
+    for (const SavedSettings& saved : {SavedSettings{}, richSettings(), many, settingsWithHotspots()}) {
         const std::string json = settingsJson(saved);
         const SettingsFileReading reading = readSettingsJson(json);
         ASSERT_FALSE(reading.fault) << json;
@@ -60,6 +76,126 @@ TEST(SettingsFile, WrittenSettingsReadBackUnchanged)
         EXPECT_EQ(localToUtf8(utf8ToLocal(json)), json);
     }
     EXPECT_NE(settingsJson(richSettings()).find("\"borderColour\": \"红色\\\\\\t\""), std::string::npos);
+    // A group without hotspots is written as before there were any.
+    EXPECT_EQ(settingsJson(richSettings()).find("hotspots"), std::string::npos);
+    const std::string withHotspots = settingsJson(settingsWithHotspots());
+    EXPECT_NE(withHotspots.find(R"("pictureAddress": "b.jpg",
+      "linkAddress": ""
+    },)"),
+              std::string::npos)
+        << withHotspots;
+    EXPECT_NE(withHotspots.find(R"({
+          "x": 0,
+          "y": 0,
+          "width": 1000,
+          "height": 300,
+          "linkAddress": "http://shop.example/all",
+          "title": ""
+        })"),
+              std::string::npos)
+        << withHotspots;
+}
+
+TEST(SettingsFile, HotspotsAsTheyAreWrittenByHand)
+{
+    // The size may follow the groups; the title may be left out; keys of a newer version
+    // are reported and passed over.
+    const SettingsFileReading reading = readSettingsJson(R"({"groups": [{}, {"pictureAddress": "b.jpg",
+        "hotspots": [{"x": 500, "y": 60, "width": 300, "height": 240, "linkAddress": "https://shop.example/新", "title": "新品"},
+                     {"linkAddress": "https://shop.example/q", "height": 1, "width": 1, "y": 499, "x": 1299, "shape": "oval"}]}],
+        "moduleWidth": "1300", "moduleHeight": "500"})");
+    ASSERT_TRUE(reading.settings) << (reading.fault ? reading.fault->key : "");
+    const std::vector<Hotspot> expected = {{500, 60, 300, 240, utf8ToLocal("https://shop.example/新"), utf8ToLocal("新品")},
+                                           {1299, 499, 1, 1, "https://shop.example/q", ""}};
+    EXPECT_EQ(reading.settings->carousel.groups[1].hotspots, expected);
+    EXPECT_TRUE(reading.settings->carousel.groups[0].hotspots.empty());
+    EXPECT_EQ(reading.unknownKeys, (std::vector<std::string>{"groups[1].hotspots[1].shape"}));
+    EXPECT_EQ(settingsJson(*reading.settings).find("\"formatVersion\": 1,"), 4u);
+}
+
+// Every bad hotspot is refused, and the fault names its group and hotspot as the file
+// counts them (from 0), like every other bad value.
+TEST(SettingsFile, BadHotspotsAreRefusedNamingTheirGroup)
+{
+    const auto file = [](const std::string& hotspots, const std::string& size = R"("moduleWidth": "800", "moduleHeight": "200")") {
+        return R"({)" + size + R"(, "groups": [{}, {}, {"hotspots": )" + hotspots + "}]}";
+    };
+    const std::string spot = R"("linkAddress": "l")";
+    std::string cap = "[";
+    for (int i = 0; i < 21; ++i)
+        cap += std::string(i ? ", " : "") + R"({"x": 0, "y": 0, "width": 1, "height": 1})";
+    cap += "]";
+    const struct {
+        const char* name;
+        std::string json;
+        Kind kind;
+        std::string key;
+        long long minimum;
+    } table[] = {
+        {"past the right edge", file(R"([{"x": 0, "y": 0, "width": 1, "height": 1}, {"x": 700, "y": 0, "width": 101, "height": 10}])"),
+         Kind::OutsidePicture, "groups[2].hotspots[1]", 0},
+        {"past the bottom", file(R"([{"x": 0, "y": 150, "width": 10, "height": 51}])"), Kind::OutsidePicture,
+         "groups[2].hotspots[0]", 0},
+        {"past a size given later", R"({"groups": [{"hotspots": [{"x": 0, "y": 0, "width": 900, "height": 10}]}], "moduleWidth": "800"})",
+         Kind::OutsidePicture, "groups[0].hotspots[0]", 0},
+        {"a picture of no size", file(R"([{"x": 0, "y": 0, "width": 1, "height": 1}])", R"("moduleWidth": "")"),
+         Kind::OutsidePicture, "groups[2].hotspots[0]", 0},
+        {"far too large", file(R"([{"x": 1, "y": 0, "width": 9999999999, "height": 1}])"), Kind::OutsidePicture,
+         "groups[2].hotspots[0]", 0},
+        {"negative x", file(R"([{"x": -1, "y": 0, "width": 10, "height": 10}])"), Kind::BelowMinimum,
+         "groups[2].hotspots[0].x", 0},
+        {"negative y", file(R"([{"x": 0, "y": -5, "width": 10, "height": 10}])"), Kind::BelowMinimum,
+         "groups[2].hotspots[0].y", 0},
+        {"no width", file(R"([{"x": 0, "y": 0, "width": 0, "height": 10}])"), Kind::BelowMinimum,
+         "groups[2].hotspots[0].width", 1},
+        {"negative height", file(R"([{"x": 0, "y": 0, "width": 10, "height": -10}])"), Kind::BelowMinimum,
+         "groups[2].hotspots[0].height", 1},
+        {"21 in a group", file(cap), Kind::TooManyHotspots, "groups[2].hotspots", 0},
+    };
+    for (const auto& row : table) {
+        const SettingsFileReading reading = readSettingsJson(row.json);
+        ASSERT_TRUE(reading.fault) << row.name;
+        EXPECT_FALSE(reading.settings) << row.name;
+        EXPECT_TRUE(reading.unknownKeys.empty()) << row.name;
+        EXPECT_EQ(reading.fault->kind, row.kind) << row.name;
+        EXPECT_EQ(reading.fault->key, row.key) << row.name;
+        if (row.kind == Kind::BelowMinimum) {
+            EXPECT_EQ(reading.fault->minimum, row.minimum) << row.name;
+        }
+    }
+    EXPECT_EQ(readSettingsJson(file(cap)).fault->count, 21u);
+    const SettingsFileFault outside = *readSettingsJson(table[0].json).fault;
+    EXPECT_EQ(outside.pictureWidth, 800);
+    EXPECT_EQ(outside.pictureHeight, 200);
+
+    const struct {
+        const char* name;
+        std::string hotspots;
+        std::string key;
+        Expected expected;
+    } types[] = {
+        {"not an array", R"({"x": 0})", "groups[2].hotspots", Expected::Array},
+        {"not an object", R"([[0, 0, 10, 10]])", "groups[2].hotspots[0]", Expected::Object},
+        {"x as text", R"([{"x": "0", "y": 0, "width": 10, "height": 10, )" + spot + "}]", "groups[2].hotspots[0].x",
+         Expected::Integer},
+        {"a fraction of a pixel", R"([{"x": 0, "y": 0, "width": 10.5, "height": 10}])", "groups[2].hotspots[0].width",
+         Expected::Integer},
+        {"no height", R"([{"x": 0, "y": 0, "width": 10}])", "groups[2].hotspots[0].height", Expected::Integer},
+        {"height null", R"([{"x": 0, "y": 0, "width": 10, "height": null}])", "groups[2].hotspots[0].height",
+         Expected::Integer},
+        {"link as number", R"([{"x": 0, "y": 0, "width": 10, "height": 10, "linkAddress": 7}])",
+         "groups[2].hotspots[0].linkAddress", Expected::String},
+        {"title as bool", R"([{"x": 0, "y": 0, "width": 10, "height": 10, "title": true}])", "groups[2].hotspots[0].title",
+         Expected::String},
+    };
+    for (const auto& row : types) {
+        const SettingsFileReading reading = readSettingsJson(file(row.hotspots));
+        ASSERT_TRUE(reading.fault) << row.name;
+        EXPECT_FALSE(reading.settings) << row.name;
+        EXPECT_EQ(reading.fault->kind, Kind::WrongType) << row.name;
+        EXPECT_EQ(reading.fault->key, row.key) << row.name;
+        EXPECT_EQ(reading.fault->expected, row.expected) << row.name;
+    }
 }
 
 // Hand-written files: missing keys take the window's start values, a byte-order mark and

@@ -56,7 +56,7 @@ TEST_F(CarouselInBrowser, SitsCentredOnThePageAndReservesItsSlot)
 
     // Links open in a new window; a slide without a link address is no link at all
     // (an empty href would open the page itself).
-    EXPECT_EQ(js(QString("Array.from(document.querySelectorAll('#%1 .%1-slide'))"
+    EXPECT_EQ(js(QString("Array.from(document.querySelectorAll('#%1 .%1-slide > a:first-child'))"
                          ".map(a => a.hasAttribute('href') ? a.target + ' ' + a.href : 'no link').join(', ')")
                      .arg(id))
                   .toString(),
@@ -205,11 +205,12 @@ TEST_F(CarouselInBrowser, ArrowKeysChangeTheSlideWhereverTheFocusIsAndEveryStopS
 {
     CarouselSettings settings = settingsWithGroups(3);
     settings.focusColour = "#0f0";
-    load({moduleHtml(settings, 7)}, steppedClockScript());
+    // A tall page: with its scroll bar the window shows less than the full 100vw.
+    load({moduleHtml(settings, 7), "<div style=\"height: 2000px\"></div>"}, steppedClockScript());
     const QString id = moduleId(7);
     view_->activateWindow();
     view_->setFocus();
-    const QString slideLink = QString("document.querySelectorAll('#%1 .%1-slide')[%2]").arg(id);
+    const QString slideLink = QString("document.querySelectorAll('#%1 .%1-slide > a:first-child')[%2]").arg(id);
     struct Stop {
         const char* what;
         QString focus;
@@ -230,16 +231,23 @@ TEST_F(CarouselInBrowser, ArrowKeysChangeTheSlideWhereverTheFocusIsAndEveryStopS
         EXPECT_TRUE(waitFor(marked.arg((before + 2) % 3)));
     }
     // The focused slide link's ring is drawn inside the part of the module on screen (the
-    // module is wider than the window): green just inside the window's edges.
+    // module is wider than the window): green just inside the window's edges, also where
+    // the band reaches past the left one by half the scroll bar.
     js("testClock.step(600)");
     js(slideLink.arg(current(id)) + ".focus()");
     waitForPaint();
     const QImage shot = view_->grab().toImage();
     const int y = static_cast<int>(number(QString("document.getElementById('%1').getBoundingClientRect().top + 100").arg(id)));
     const int right = js("document.documentElement.clientWidth").toInt() - 1;
-    EXPECT_EQ(QColor(shot.pixel(2, y)), QColor(0, 255, 0));
-    EXPECT_EQ(QColor(shot.pixel(right - 2, y)), QColor(0, 255, 0));
-    EXPECT_EQ(QColor(shot.pixel(10, y)), slideColour(current(id) + 1)) << "the ring covers the slide";
+    const auto greenWithin = [&](int from, int to) {
+        for (int x = from; x <= to; ++x) {
+            if (QColor(shot.pixel(x, y)) == QColor(0, 255, 0)) return x;
+        }
+        return -1;
+    };
+    EXPECT_NE(greenWithin(0, 15), -1) << "no ring at the window's left edge";
+    EXPECT_NE(greenWithin(right - 15, right), -1) << "no ring at the window's right edge";
+    EXPECT_EQ(QColor(shot.pixel(20, y)), slideColour(current(id) + 1)) << "the ring covers the slide";
     screenshot("carousel-focused-slide.png");
 }
 

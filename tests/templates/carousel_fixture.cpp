@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -148,6 +149,37 @@ void RecordingPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level
     if (level == ErrorMessageLevel) errors << QString("%1 (line %2)").arg(message).arg(line);
 }
 
+bool RecordingPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (type != NavigationTypeLinkClicked || !isMainFrame) return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    followed << "same window: " + url.toString();
+    return false;
+}
+
+namespace {
+// The page of a new window: tells its opener the address and loads nothing.
+class NewWindowCatcher : public QWebEnginePage {
+public:
+    explicit NewWindowCatcher(RecordingPage* opener, QStringList* followed)
+        : QWebEnginePage(opener->profile(), opener), followed_(followed)
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
+    {
+        *followed_ << "new window: " + url.toString();
+        deleteLater();
+        return false;
+    }
+
+private:
+    QStringList* followed_;
+};
+}  // namespace
+
+QWebEnginePage* RecordingPage::createWindow(WebWindowType) { return new NewWindowCatcher(this, &followed); }
+
 void CarouselInBrowser::SetUp()
 {
     ASSERT_TRUE(pictures_.isValid());
@@ -215,7 +247,7 @@ QVariant CarouselInBrowser::js(const QString& script)
 {
     QVariant result;
     bool done = false;
-    view_->page()->runJavaScript(script, [&](const QVariant& value) {
+    view_->page()->runJavaScript(script, scriptWorld_, [&](const QVariant& value) {
         result = value;
         done = true;
     });
@@ -263,6 +295,17 @@ QString CarouselInBrowser::visibleSlides(const QString& id)
 void CarouselInBrowser::click(const QString& selector)
 {
     js(QString("document.querySelector('%1').click()").arg(selector));
+}
+
+QString CarouselInBrowser::followedByClickAt(QPointF point)
+{
+    const qsizetype before = page_->followed.size();
+    const QPoint at = point.toPoint();
+    QTest::mouseMove(view_->focusProxy(), at);
+    QTest::mouseClick(view_->focusProxy(), Qt::LeftButton, {}, at);
+    // Every click of the tests is on a link; a click that follows none fails at the time-out.
+    if (!QTest::qWaitFor([&] { return page_->followed.size() > before; }, 20000)) return QString();
+    return page_->followed.last();
 }
 
 double CarouselInBrowser::number(const QString& expression) { return js(expression).toDouble(); }

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <memory>
@@ -40,15 +41,19 @@ QString moduleId(int second);
 // is due. The carousel then moves only when a test says so, whatever the machine's speed.
 QString steppedClockScript();
 
-// A page that keeps the script errors it reports.
+// A page that keeps the script errors it reports, and the addresses of the links a visitor
+// follows: in the same window or in a new one, none of them is loaded.
 class RecordingPage : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
     QStringList errors;
+    QStringList followed;  // "same window: ADDRESS" or "new window: ADDRESS"
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                   const QString&) override;
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage* createWindow(WebWindowType type) override;
 };
 
 class CarouselInBrowser : public ::testing::Test {
@@ -73,9 +78,15 @@ protected:
     // Indices of the slides that are visible.
     QString visibleSlides(const QString& id);
     void click(const QString& selector);
+    // A real click of the mouse at a point of the window; the address of the link it
+    // follows, "" when it follows none.
+    QString followedByClickAt(QPointF point);
     double number(const QString& expression);
     void screenshot(const QString& name);
 
+    // Where js() runs: the page's own scripts' world, or one of the test's own, which
+    // sees the same document and also runs when the page's scripts are switched off.
+    quint32 scriptWorld_ = QWebEngineScript::MainWorld;
     // Whether loading a page waits until its pictures are loaded and decoded.
     bool waitForPictures_ = true;
     QTemporaryDir pictures_;

@@ -45,7 +45,7 @@ std::string lowerAscii(std::string_view s)
 const std::vector<std::string> kPlaceholders = {
     "链接地址", "图片地址", "左箭头", "右箭头", "控制柄区域", "轮播图区域", "模块占位", "消除上方", "偏移",
     "轮播间隔", "海报宽度", "海报高度", "控制宽", "控制高", "默认色", "焦点色", "距离边缘", "缩略宽度",
-    "缩总宽", "边框色", "边框粗细", "缩略图偏", "zovalunbo", "轮播特效", "隐藏箭头", "隐藏控制"};
+    "缩总宽", "边框色", "边框粗细", "缩略图偏", "zovalunbo", "轮播特效", "隐藏箭头", "隐藏控制", "热区"};
 
 TEST(BundledTemplates, AvoidEverythingTheForumFormatConsumes)
 {
