@@ -3,6 +3,7 @@
 // Meant for template authors, to try templates without the window.
 
 #include "generator/assembly.h"
+#include "generator/box_captions.h"
 #include "generator/carousel_settings.h"
 #include "generator/forum_page.h"
 #include "generator/settings_file.h"
@@ -56,8 +57,9 @@ README). Every key is optional; a missing key takes the value the window shows a
   groups: array of 1 to 201 objects {"pictureAddress": ..., "linkAddress": ...} (strings).
         In the first group a missing key takes the window's start value (the sample
         picture, an empty link); in the other groups a missing key is the empty text.
-Texts are converted from UTF-8 to GBK; characters GBK lacks become "?". Unknown keys
-are reported on standard error and ignored.
+Texts are converted from UTF-8 to GBK; characters GBK lacks become "?". A text holding
+a NUL (\u0000) is refused, as the window refuses it. Unknown keys are reported on
+standard error and ignored.
 
 Exit status: 0 done; 2 bad arguments, unreadable file, invalid JSON or settings;
 1 standard output could not be written.
@@ -125,6 +127,7 @@ std::string faultText(const zova::SettingsFileFault& fault, const std::string& p
     case Kind::TooManyGroups:
         return "groups holds " + std::to_string(fault.count) + " groups, at most " +
                std::to_string(zova::kMaximumGroupsInFile) + " are allowed";
+    case Kind::NulInText: return zova::nulInTextMessage(fault.key);
     }
     return "not a settings file";
 }

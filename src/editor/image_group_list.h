@@ -99,6 +99,8 @@ protected:
 private:
     class Step;
     void onAddressTextChanged(QLineEdit* box);
+    // Spreads a list the designer pasted or dropped into `box` over it and the boxes below.
+    void spreadEditedList(QLineEdit* box);
     void watchBox(QLineEdit* box);
     void showRowMenu(QLineEdit* box, const QPoint& globalPosition);
     bool pasteInto(QLineEdit* box, const QString& text);

@@ -3,6 +3,7 @@
 #include "editor/character_check.h"
 #include "editor/main_window.h"
 #include "editor/message_box.h"
+#include "generator/box_captions.h"
 #include "generator/settings_storage.h"
 #include "platform/file_errors.h"
 #include "platform/files.h"
@@ -86,6 +87,7 @@ QString faultText(const SettingsFileFault& fault)
     case Kind::NoGroups: return QStringLiteral("“groups”中至少要有一组图片。");
     case Kind::TooManyGroups:
         return QStringLiteral("文件中有%1组图片，最多只能添加200组！").arg(static_cast<qulonglong>(fault.count));
+    case Kind::NulInText: return QString::fromStdString(nulInTextMessage(fault.key));
     }
     return QString();
 }

@@ -38,6 +38,7 @@ struct SettingsFileFault {
         UnknownVersion,  // version: the file's version
         NoGroups,        // "groups" is an empty array
         TooManyGroups,   // count: the number of groups in the file
+        NulInText,       // key: the text that holds a NUL (U+0000), which no text keeps
     };
     enum class Expected { String, Boolean, Object, Array, Integer, NavigationStyle };
 

@@ -1,5 +1,6 @@
 // The settings file format, saving by replacing, and the history folder (no Qt): what
 // behaves the same on every system. settings_storage_<system>_test.cpp has the rest.
+#include "generator/box_captions.h"
 #include "generator/settings_file.h"
 #include "generator/settings_storage.h"
 #include "text/charset.h"
@@ -125,6 +126,10 @@ TEST(SettingsFile, FaultsNameWhatIsWrong)
         {"version huge", R"({"formatVersion": 18446744073709551615})", Kind::UnknownVersion, "", Expected::String},
         {"no groups", R"({"groups": []})", Kind::NoGroups, "", Expected::String},
         {"202 groups", tooMany, Kind::TooManyGroups, "", Expected::String},
+        {"NUL in a later link", R"({"groups": [{}, {"linkAddress": "a\u0000b"}]})", Kind::NulInText,
+         "groups[1].linkAddress", Expected::String},
+        {"NUL at the end of a box", R"({"borderColour": "#FFF\u0000"})", Kind::NulInText, "borderColour",
+         Expected::String},
     };
     for (const auto& row : table) {
         const SettingsFileReading reading = readSettingsJson(row.json);
@@ -136,6 +141,10 @@ TEST(SettingsFile, FaultsNameWhatIsWrong)
             EXPECT_EQ(reading.fault->expected, row.expected) << row.name;
         }
     }
+    // The window and zova-assemble name the box in the same words.
+    EXPECT_NE(nulInTextMessage("groups[1].linkAddress").find("“第2组链接地址”"), std::string::npos);
+    EXPECT_NE(nulInTextMessage("cutBelow").find("“消除下方”"), std::string::npos);
+    EXPECT_EQ(boxCaption("groups[x].linkAddress"), "");
     EXPECT_EQ(readSettingsJson(R"({"formatVersion": 2})").fault->version, 2);
     EXPECT_EQ(readSettingsJson(tooMany).fault->count, 202u);
     // The place of a syntax error, counted in lines and columns from 1.
