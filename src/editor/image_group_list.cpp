@@ -61,7 +61,9 @@ QLineEdit* copyLineEdit(const QLineEdit* source)
     return box;
 }
 
-const QString kCapMessage = QStringLiteral("最多只能添加200组！");
+QString capMessage() { return QString::fromUtf8(messages::kGroupCap); }
+
+void tellLastGroupStays() { showMessage(QString::fromUtf8(messages::kLastGroupStays)); }
 
 }  // namespace
 
@@ -262,7 +264,7 @@ void ImageGroupList::moveGroupControls(int top)
 void ImageGroupList::addGroup()
 {
     if (added_.size() >= kMaximumAddedGroups) {
-        showMessage(kCapMessage);
+        showMessage(capMessage());
         return;
     }
     const int n = added_.size() + 1;
@@ -312,7 +314,7 @@ void ImageGroupList::addGroup()
 void ImageGroupList::deleteGroup()
 {
     if (added_.isEmpty()) {
-        showMessage(QStringLiteral("亲，不能再删了呢！"));
+        tellLastGroupStays();
         return;
     }
     removeLastGroup();
@@ -380,7 +382,7 @@ void ImageGroupList::removeGroup(int index)
     if (index < 0 || index >= groupCount())
         return;
     if (groupCount() == 1) {
-        showMessage(QStringLiteral("亲，不能再删了呢！"));
+        tellLastGroupStays();
         return;
     }
     const Step grouped(*this);
@@ -413,7 +415,7 @@ void ImageGroupList::fillAddresses(int index, bool pictures, const QStringList& 
         box->setCursorPosition(0);
     }
     if (wanted > groupCount())
-        showMessage(kCapMessage);
+        showMessage(capMessage());
 }
 
 bool ImageGroupList::pasteInto(QLineEdit* box, const QString& text)

@@ -3,7 +3,7 @@
 #include "editor/character_check.h"
 #include "editor/main_window.h"
 #include "editor/message_box.h"
-#include "generator/box_captions.h"
+#include "generator/carousel_rules.h"
 #include "generator/settings_storage.h"
 #include "platform/file_errors.h"
 #include "platform/files.h"
@@ -86,7 +86,8 @@ QString faultText(const SettingsFileFault& fault)
             .arg(kSettingsFormatVersion);
     case Kind::NoGroups: return QStringLiteral("“groups”中至少要有一组图片。");
     case Kind::TooManyGroups:
-        return QStringLiteral("文件中有%1组图片，最多只能添加200组！").arg(static_cast<qulonglong>(fault.count));
+        return QStringLiteral("文件中有%1组图片，").arg(static_cast<qulonglong>(fault.count)) +
+               QString::fromUtf8(messages::kGroupCap);
     case Kind::NulInText: return QString::fromStdString(nulInTextMessage(fault.key));
     }
     return QString();

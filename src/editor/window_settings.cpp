@@ -5,53 +5,19 @@
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/picture_size_detector.h"
+#include "generator/carousel_rules.h"
 #include "text/qt_text.h"
 
 #include <QCheckBox>
 #include <QList>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QValidator>
 
 #include <algorithm>
 
 namespace zova {
 
 namespace {
-
-// The caption of each box, to name it in messages.
-QString captionOf(const MainWindow::Controls& controls, const QLineEdit* box)
-{
-    const std::pair<const QLineEdit*, const char*> captions[] = {
-        {controls.moduleWidth, "模块宽度"},      {controls.moduleHeight, "模块高度"},
-        {controls.cutAbove, "消除上方"},         {controls.cutBelow, "消除下方"},
-        {controls.slideInterval, "轮播间隔"},    {controls.arrowDistance, "箭头距离"},
-        {controls.leftArrowImage, "左箭头"},     {controls.rightArrowImage, "右箭头"},
-        {controls.defaultColour, "默认色"},      {controls.focusColour, "焦点色"},
-        {controls.cardWidth, "控制卡宽度"},      {controls.cardHeight, "控制卡高度"},
-        {controls.thumbWidth, "缩略图宽度"},     {controls.borderThickness, "边框粗细"},
-        {controls.borderColour, "边框色"},
-    };
-    for (const auto& [control, caption] : captions) {
-        if (control == box)
-            return QString::fromUtf8(caption);
-    }
-    return QString();
-}
-
-// Why `box` cannot hold `text` as typed; empty when it can.
-QString boxProblem(const QLineEdit* box, const QString& caption, const QString& text)
-{
-    if (text.size() > box->maxLength())
-        return QStringLiteral("“%1”最多只能填写%2个字符，设置文件中的有%3个。").arg(caption).arg(box->maxLength()).arg(text.size());
-    if (const QValidator* validator = box->validator()) {
-        QString copy = text;
-        int position = 0;
-        if (validator->validate(copy, position) != QValidator::Acceptable)
-            return QStringLiteral("“%1”只能填写数字，设置文件中的是“%2”。").arg(caption, text);
-    }
-    return QString();
-}
 
 void showText(QLineEdit* box, const Text& text)
 {
@@ -102,33 +68,15 @@ SavedSettings MainWindow::readSavedSettings() const
 
 QString MainWindow::settingsProblem(const SavedSettings& saved) const
 {
-    const CarouselSettings& settings = saved.carousel;
-    for (const TextBox& text : textBoxes()) {
-        const QString problem = boxProblem(text.box, captionOf(controls_, text.box), toQString(settings.*text.field));
-        if (!problem.isEmpty())
-            return problem;
-    }
-    if (settings.groups.empty() || settings.groups.size() > 1u + ImageGroupList::kMaximumAddedGroups)
-        return QStringLiteral("最多只能添加200组！");
-    const ImageGroupList::Row first = groups_->row(0);
-    for (std::size_t i = 0; i < settings.groups.size(); ++i) {
-        const QString number = QString::number(i + 1);
-        QString problem = boxProblem(first.pictureBox, QStringLiteral("第%1组图片地址").arg(number),
-                                     toQString(settings.groups[i].pictureAddress));
-        if (problem.isEmpty())
-            problem = boxProblem(first.linkBox, QStringLiteral("第%1组链接地址").arg(number),
-                                 toQString(settings.groups[i].linkAddress));
-        if (!problem.isEmpty())
-            return problem;
-    }
-    return QString();
+    const std::vector<SettingsProblem> problems = settingsProblems(saved.carousel, SettingsUse::Show);
+    return problems.empty() ? QString() : QString::fromStdString(problemMessage(problems.front()));
 }
 
 QVector<MainWindow::NamedBox> MainWindow::settingBoxes() const
 {
     QVector<NamedBox> boxes;
     for (const TextBox& text : textBoxes())
-        boxes.append({text.box, captionOf(controls_, text.box)});
+        boxes.append({text.box, QString::fromUtf8(textRule(text.field).caption)});
     return boxes;
 }
 
@@ -140,8 +88,8 @@ QVector<MainWindow::NamedBox> MainWindow::allBoxes() const
     boxes.append(own.mid(0, 2));
     for (int index = 0; index < groups_->groupCount(); ++index) {
         const ImageGroupList::Row row = groups_->row(index);
-        boxes.append({row.pictureBox, QStringLiteral("第%1组图片地址").arg(index + 1)});
-        boxes.append({row.linkBox, QStringLiteral("第%1组链接地址").arg(index + 1)});
+        boxes.append({row.pictureBox, QString::fromStdString(pictureBoxCaption(static_cast<std::size_t>(index)))});
+        boxes.append({row.linkBox, QString::fromStdString(linkBoxCaption(static_cast<std::size_t>(index)))});
     }
     boxes.append(own.mid(2));
     return boxes;

@@ -142,7 +142,7 @@ std::vector<ImageGroup> groupsOf(const Json& value, std::vector<std::string>& un
         fault.kind = Fault::Kind::NoGroups;
         throw Stop{fault};
     }
-    if (value.size() > kMaximumGroupsInFile) {
+    if (value.size() > static_cast<std::size_t>(kMaximumGroups)) {
         fault.kind = Fault::Kind::TooManyGroups;
         fault.count = value.size();
         throw Stop{fault};

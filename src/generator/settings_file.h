@@ -5,6 +5,7 @@
 // settings or the first fault, never a mixture.
 #pragma once
 
+#include "generator/carousel_rules.h"
 #include "generator/carousel_settings.h"
 
 #include <cstddef>
@@ -18,9 +19,6 @@ namespace zova {
 // The format version written into every file. A file without the key is read as this
 // version (files written by hand for zova-assemble have none).
 constexpr int kSettingsFormatVersion = 1;
-
-// A carousel holds at most the first group and 200 added ones.
-constexpr std::size_t kMaximumGroupsInFile = 201;
 
 // What a settings file holds: the carousel settings and the one check box of the window
 // that no command reads.

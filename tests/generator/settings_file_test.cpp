@@ -1,6 +1,6 @@
 // The settings file format, saving by replacing, and the history folder (no Qt): what
 // behaves the same on every system. settings_storage_<system>_test.cpp has the rest.
-#include "generator/box_captions.h"
+#include "generator/carousel_rules.h"
 #include "generator/settings_file.h"
 #include "generator/settings_storage.h"
 #include "text/charset.h"
@@ -144,7 +144,6 @@ TEST(SettingsFile, FaultsNameWhatIsWrong)
     // The window and zova-assemble name the box in the same words.
     EXPECT_NE(nulInTextMessage("groups[1].linkAddress").find("“第2组链接地址”"), std::string::npos);
     EXPECT_NE(nulInTextMessage("cutBelow").find("“消除下方”"), std::string::npos);
-    EXPECT_EQ(boxCaption("groups[x].linkAddress"), "");
     EXPECT_EQ(readSettingsJson(R"({"formatVersion": 2})").fault->version, 2);
     EXPECT_EQ(readSettingsJson(tooMany).fault->count, 202u);
     // The place of a syntax error, counted in lines and columns from 1.
