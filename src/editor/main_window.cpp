@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -68,7 +69,7 @@ QPushButton* button(QWidget* parent, const char* name, const char* text, QRect g
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent), document_(new CarouselDocument(this))
 {
     setWindowTitle(QStringLiteral("轮播工坊zovazedador"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -108,7 +109,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     // Image groups.
     groups_ = new ImageGroupList(this);
     detector_ = new PictureSizeDetector(this);
-    checker_ = new PictureChecker(*groups_, controls_.moduleWidth, controls_.moduleHeight, this);
+    checker_ = new PictureChecker(*document_, *groups_, this);
     // The first picture is downloaded once, by the size detection, for both.
     checker_->setLoadingElsewhere([this](const QString& address) { return detector_->loadingAddress() == address; });
     connect(detector_, &PictureSizeDetector::pictureDownloaded, checker_, &PictureChecker::adoptDownload);
@@ -166,6 +167,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
         // The swatch starts with the colour the box starts with.
         auto* picker = new ColourPicker(QColor(box->text()), page);
         picker->setObjectName(QString::fromUtf8(name));
+        pickers_.append(picker);
         onPage(picker, design);
         connect(picker, &ColourPicker::colourChanged, box, [this, picker, box] {
             asOneStep([&] { box->setText(QString::fromStdString(colourText(picker->colourValue()))); });
@@ -254,8 +256,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     connect(button(this, "按钮1", "生成并复制代码", {477, 425, 171, 43}), &QPushButton::clicked, this,
             &MainWindow::generateClicked);
 
+    bindDocument();
     connectSettingsFileCommands(*this);
-    reportSettingChanges();
     history_ = new EditHistory(*this);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -264,17 +266,135 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     }
 }
 
-void MainWindow::reportSettingChanges()
+void MainWindow::bindDocument()
 {
-    // The colour pickers write their colour into their boxes, and the group list reports
-    // its own boxes and rows.
-    for (const TextBox& text : textBoxes())
-        connect(text.box, &QLineEdit::textChanged, this, &MainWindow::settingsChanged);
-    for (QCheckBox* box : findChildren<QCheckBox*>())
-        connect(box, &QCheckBox::toggled, this, &MainWindow::settingsChanged);
-    connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::settingsChanged);
-    connect(groups_, &ImageGroupList::addressChanged, this, &MainWindow::settingsChanged);
-    connect(groups_, &ImageGroupList::groupCountChanged, this, &MainWindow::settingsChanged);
+    using Flag = CarouselDocument::Flag;
+    CarouselDocument& document = *document_;
+    // The controls hand what the designer does to the document.
+    for (const TextBox& text : textBoxes()) {
+        connect(text.box, &QLineEdit::textChanged, this, [this, text] {
+            if (!applyingDocument_)
+                document_->setText(text.field, text.box->text());
+        });
+    }
+    const std::pair<QCheckBox*, Flag> flags[] = {
+        {controls_.hideArrows, Flag::HideArrows},
+        {controls_.noStyle, Flag::NoStyle},
+        {controls_.openLinksInNewWindow, Flag::OpenLinksInNewWindow},
+    };
+    for (const auto& [box, flag] : flags) {
+        connect(box, &QCheckBox::toggled, this, [this, flag = flag](bool on) {
+            if (!applyingDocument_)
+                document_->setFlag(flag, on);
+        });
+    }
+    // The three effects are one choice: the one checked decides both flags.
+    auto effect = [this](bool vertical, bool fade) {
+        if (applyingDocument_)
+            return;
+        document_->setFlag(Flag::FadeEffect, fade);
+        document_->setFlag(Flag::VerticalSliding, vertical);
+    };
+    connect(controls_.horizontalSliding, &QCheckBox::toggled, this, [effect](bool on) {
+        if (on)
+            effect(false, false);
+    });
+    connect(controls_.verticalSliding, &QCheckBox::toggled, this, [this, effect](bool on) {
+        effect(on, on ? false : controls_.fadeEffect->isChecked());
+    });
+    connect(controls_.fadeEffect, &QCheckBox::toggled, this, [this, effect](bool on) {
+        effect(on ? false : controls_.verticalSliding->isChecked(), on);
+    });
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!applyingDocument_)
+            document_->setNavigationStyle(index == 1 ? NavigationStyle::Thumbnail : NavigationStyle::ControlCard);
+    });
+    connect(groups_, &ImageGroupList::addressChanged, this, [this](QLineEdit* box) {
+        const int index = groups_->groupOf(box);
+        if (applyingDocument_ || index < 0)
+            return;
+        const bool picture = box == groups_->row(index).pictureBox;
+        document_->setAddress(index, picture ? CarouselDocument::Address::Picture : CarouselDocument::Address::Link,
+                              box->text());
+    });
+    connect(groups_, &ImageGroupList::groupCountChanged, this, [this] {
+        if (!applyingDocument_)
+            takeGroupsIntoDocument();
+    });
+
+    // The controls show every change of the document.
+    connect(&document, &CarouselDocument::textChanged, this, &MainWindow::showDocumentText);
+    connect(&document, &CarouselDocument::addressChanged, this, &MainWindow::showDocumentAddress);
+    connect(&document, &CarouselDocument::groupCountChanged, this, &MainWindow::showDocumentGroups);
+    connect(&document, &CarouselDocument::flagChanged, this, &MainWindow::showDocumentFlags);
+    connect(&document, &CarouselDocument::navigationStyleChanged, this, [this] {
+        const QScopedValueRollback<bool> applying(applyingDocument_, true);
+        tabs_->setCurrentIndex(document_->navigationStyle() == NavigationStyle::Thumbnail ? 1 : 0);
+    });
+}
+
+void MainWindow::takeGroupsIntoDocument()
+{
+    // As one change: a group added starts with what its row shows (the first group's link).
+    CarouselDocument::Content content = document_->content();
+    content.groups.clear();
+    for (int index = 0; index < groups_->groupCount(); ++index) {
+        const ImageGroupList::Row row = groups_->row(index);
+        content.groups.append({row.pictureBox->text(), row.linkBox->text()});
+    }
+    document_->setContent(content);
+}
+
+void MainWindow::showDocumentText(Text CarouselSettings::*field)
+{
+    const QScopedValueRollback<bool> applying(applyingDocument_, true);
+    for (const TextBox& text : textBoxes()) {
+        // Only a box that differs changes: typing keeps its cursor.
+        if (text.field == field && text.box->text() != document_->text(field))
+            text.box->setText(document_->text(field));
+    }
+}
+
+void MainWindow::showDocumentAddress(int index, CarouselDocument::Address address)
+{
+    if (index >= groups_->groupCount())
+        return;  // the rows come with the group count
+    const QScopedValueRollback<bool> applying(applyingDocument_, true);
+    const ImageGroupList::Row row = groups_->row(index);
+    const bool picture = address == CarouselDocument::Address::Picture;
+    QLineEdit* box = picture ? row.pictureBox : row.linkBox;
+    const CarouselDocument::Group& group = document_->group(index);
+    const QString& text = picture ? group.picture : group.link;
+    if (box->text() != text)
+        box->setText(text);
+}
+
+void MainWindow::showDocumentGroups()
+{
+    {
+        const QScopedValueRollback<bool> applying(applyingDocument_, true);
+        groups_->setGroupCount(document_->groupCount());
+    }
+    for (int index = 0; index < groups_->groupCount(); ++index) {
+        showDocumentAddress(index, CarouselDocument::Address::Picture);
+        showDocumentAddress(index, CarouselDocument::Address::Link);
+    }
+}
+
+void MainWindow::showDocumentFlags()
+{
+    using Flag = CarouselDocument::Flag;
+    const QScopedValueRollback<bool> applying(applyingDocument_, true);
+    const CarouselDocument& d = *document_;
+    // The effects are one choice of three: the fade wins over the direction.
+    const bool fade = d.flag(Flag::FadeEffect);
+    const bool vertical = d.flag(Flag::VerticalSliding) && !fade;
+    controls_.fadeEffect->setChecked(fade);
+    controls_.verticalSliding->setChecked(vertical);
+    controls_.horizontalSliding->setChecked(!vertical && !fade);
+    controls_.hideArrows->setChecked(d.flag(Flag::HideArrows));
+    controls_.noStyle->setChecked(d.flag(Flag::NoStyle));
+    controls_.openLinksInNewWindow->setChecked(d.flag(Flag::OpenLinksInNewWindow));
 }
 
 void MainWindow::asOneStep(const std::function<void()>& change)

@@ -1,9 +1,10 @@
 // The main window of the editor.
 #pragma once
 
+#include "document/carousel_document.h"
+#include "editor/window_state.h"
 #include "generator/carousel_settings.h"
 #include "generator/settings_file.h"
-#include "editor/window_state.h"
 
 #include <QRect>
 #include <QVector>
@@ -33,10 +34,13 @@ public:
     static constexpr int kClientWidth = 656;
     static constexpr int kClientHeight = 468;
 
-    // A snapshot of the settings as the window shows them now.
-    CarouselSettings readCarouselSettings() const;
+    // What the designer typed; every control shows it and changes it.
+    CarouselDocument& document() const { return *document_; }
+
+    // The document's settings now (for assembly; in GBK).
+    CarouselSettings readCarouselSettings() const { return document_->carouselSettings(); }
     // The same with the check box that no command reads: what a settings file keeps.
-    SavedSettings readSavedSettings() const;
+    SavedSettings readSavedSettings() const { return document_->savedSettings(); }
     // Why the window cannot show these settings as they are (a box that takes digits
     // only, or fewer characters); empty when it can.
     QString settingsProblem(const SavedSettings& settings) const;
@@ -58,8 +62,6 @@ public:
         QString caption;
     };
     QVector<NamedBox> settingBoxes() const;
-    // Every check box of the window, in a fixed order.
-    QList<QCheckBox*> checkBoxes() const;
     // Those boxes and every group's picture and link box, window order.
     QVector<NamedBox> allBoxes() const;
 
@@ -104,9 +106,6 @@ signals:
     // The command buttons.
     void generateClicked();
     void previewClicked();
-    // Something that readSavedSettings() reads has changed: a box, a group added or
-    // removed, the tab, a check box, a colour, settings shown from a file.
-    void settingsChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -117,8 +116,13 @@ private:
         QRect design;  // relative to the tab control's top-left corner
     };
     void placeTabPageControls();
-    // Makes every control that holds a setting tell settingsChanged().
-    void reportSettingChanges();
+    // Binds every control that shows a setting to the document, both ways.
+    void bindDocument();
+    void showDocumentText(Text CarouselSettings::*field);
+    void showDocumentAddress(int index, CarouselDocument::Address address);
+    void showDocumentGroups();
+    void showDocumentFlags();
+    void takeGroupsIntoDocument();
 
     // Each text field of the record with the box that shows it.
     struct TextBox {
@@ -127,11 +131,12 @@ private:
     };
     QVector<TextBox> textBoxes() const;
     QList<ColourPicker*> colourPickers() const;
-    void showSavedSettings(const SavedSettings& settings);
     // Runs `change` as one step of the undo history.
     void asOneStep(const std::function<void()>& change);
 
+    CarouselDocument* document_ = nullptr;
     Controls controls_{};
+    QList<ColourPicker*> pickers_;
     ImageGroupList* groups_ = nullptr;
     PictureSizeDetector* detector_ = nullptr;
     EditHistory* history_ = nullptr;
@@ -141,6 +146,8 @@ private:
     bool shownOnce_ = false;
     // Set while showSettings() fills the boxes: the first picture's size is not detected.
     bool showingSettings_ = false;
+    // Set while the controls show a change of the document: they do not hand it back.
+    bool applyingDocument_ = false;
 };
 
 }  // namespace zova

@@ -1,5 +1,6 @@
 #include "editor/picture_checker.h"
 
+#include "document/carousel_document.h"
 #include "editor/image_group_list.h"
 #include "editor/picture_size_detector.h"
 #include "http/http_request.h"
@@ -73,17 +74,17 @@ QIcon markIcon(PictureChecker::State state)
 
 QString sizeText(const PictureSize& size) { return QStringLiteral("%1×%2").arg(size.width).arg(size.height); }
 
-std::optional<int> positiveNumber(const QLineEdit* box)
+std::optional<int> positiveNumber(const QString& text)
 {
     bool ok = false;
-    const int value = box->text().toInt(&ok);
+    const int value = text.toInt(&ok);
     return ok && value > 0 ? std::optional<int>(value) : std::nullopt;
 }
 
 }  // namespace
 
-PictureChecker::PictureChecker(ImageGroupList& groups, QLineEdit* moduleWidth, QLineEdit* moduleHeight, QObject* parent)
-    : QObject(parent), groups_(groups), moduleWidth_(moduleWidth), moduleHeight_(moduleHeight), settle_(new QTimer(this))
+PictureChecker::PictureChecker(const CarouselDocument& document, ImageGroupList& groups, QObject* parent)
+    : QObject(parent), document_(document), groups_(groups), settle_(new QTimer(this))
 {
     settle_->setSingleShot(true);
     settle_->setInterval(400);
@@ -109,19 +110,20 @@ PictureChecker::PictureChecker(ImageGroupList& groups, QLineEdit* moduleWidth, Q
         settle_->start();
         refreshMarks();
     });
-    connect(&groups_, &ImageGroupList::addressChanged, this, [this](QLineEdit* box) {
-        const int index = groups_.groupOf(box);
-        if (index < 0 || groups_.row(index).pictureBox != box)
-            return;
+    connect(&document_, &CarouselDocument::addressChanged, this, [this](int index, CarouselDocument::Address address) {
+        if (address != CarouselDocument::Address::Picture || index >= groups_.groupCount())
+            return;  // a row still to come is marked when it comes
         settle_->start();
         // The first picture may be what the others are compared with.
         if (index == 0)
             refreshMarks();
         else
-            refreshMark(box);
+            refreshMark(groups_.row(index).pictureBox);
     });
-    for (QLineEdit* box : {moduleWidth_, moduleHeight_})
-        connect(box, &QLineEdit::textChanged, this, &PictureChecker::refreshMarks);
+    connect(&document_, &CarouselDocument::textChanged, this, [this](TextField field) {
+        if (field == &CarouselSettings::moduleWidth || field == &CarouselSettings::moduleHeight)
+            refreshMarks();
+    });
     // Nothing loads before the designer first changes the groups: the program's start
     // stays free of downloads, and the sample picture shows no mark until then.
     watchNewBoxes();
@@ -171,6 +173,14 @@ void PictureChecker::watchNewBoxes()
     }
 }
 
+QString PictureChecker::addressOf(const QLineEdit* box) const
+{
+    const int index = groups_.groupOf(box);
+    if (index < 0 || index >= document_.groupCount() || groups_.row(index).pictureBox != box)
+        return QString();
+    return PictureSizeDetector::downloadAddress(document_.group(index).picture);
+}
+
 PictureChecker::Mark PictureChecker::markOf(const QLineEdit* pictureBox) const { return marks_.value(pictureBox); }
 
 QAction* PictureChecker::markAction(const QLineEdit* pictureBox) const
@@ -181,12 +191,12 @@ QAction* PictureChecker::markAction(const QLineEdit* pictureBox) const
 
 std::optional<PictureSize> PictureChecker::expectedSize() const
 {
-    const std::optional<int> width = positiveNumber(moduleWidth_);
-    const std::optional<int> height = positiveNumber(moduleHeight_);
+    const std::optional<int> width = positiveNumber(document_.text(&CarouselSettings::moduleWidth));
+    const std::optional<int> height = positiveNumber(document_.text(&CarouselSettings::moduleHeight));
     if (width && height)
         return PictureSize{*width, *height};
     // Without the module's size, the first group's picture sets the size of the others.
-    const QString first = PictureSizeDetector::downloadAddress(groups_.row(0).pictureBox->text());
+    const QString first = PictureSizeDetector::downloadAddress(document_.group(0).picture);
     const auto found = results_.constFind(first);
     if (found != results_.cend() && found->done && found->size)
         return found->size;
@@ -205,7 +215,7 @@ void PictureChecker::refreshMark(QLineEdit* box)
     if (action == nullptr)
         return;
     Mark mark;
-    const QString address = PictureSizeDetector::downloadAddress(box->text());
+    const QString address = addressOf(box);
     const auto found = results_.constFind(address);
     if (address.isEmpty()) {
         mark = {State::None, QString()};
@@ -241,8 +251,8 @@ void PictureChecker::startLoads()
     if (paused_)
         return;
     QStringList wanted;
-    for (int index = 0; index < groups_.groupCount(); ++index) {
-        const QString address = PictureSizeDetector::downloadAddress(groups_.row(index).pictureBox->text());
+    for (int index = 0; index < document_.groupCount(); ++index) {
+        const QString address = PictureSizeDetector::downloadAddress(document_.group(index).picture);
         if (!address.isEmpty() && !wanted.contains(address))
             wanted.append(address);
     }
@@ -357,7 +367,7 @@ void PictureChecker::onLoaded(const QString& address, Result result)
 
 void PictureChecker::showThumbnail(QLineEdit* box)
 {
-    const auto found = results_.constFind(PictureSizeDetector::downloadAddress(box->text()));
+    const auto found = results_.constFind(addressOf(box));
     if (found == results_.cend() || !found->done || !box->isVisible()) {
         popup_->hide();
         return;

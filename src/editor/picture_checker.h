@@ -31,6 +31,7 @@ class QWidget;
 
 namespace zova {
 
+class CarouselDocument;
 class ImageGroupList;
 
 class PictureChecker : public QObject {
@@ -39,9 +40,9 @@ public:
     // How many pictures load at the same time.
     static constexpr int kParallelLoads = 3;
 
-    // Watches the groups of `groups`; `moduleWidth` and `moduleHeight` give the size the
-    // pictures should have.
-    PictureChecker(ImageGroupList& groups, QLineEdit* moduleWidth, QLineEdit* moduleHeight, QObject* parent = nullptr);
+    // Checks the pictures of `document`'s groups, against its module width and height,
+    // and marks the picture boxes of `groups`, which show them.
+    PictureChecker(const CarouselDocument& document, ImageGroupList& groups, QObject* parent = nullptr);
     ~PictureChecker() override;
 
     enum class State {
@@ -112,10 +113,11 @@ private:
     static Result resultOf(const std::string& body, int status, const std::string& failure);
     std::optional<PictureSize> expectedSize() const;
     void showThumbnail(QLineEdit* box);
+    // The download address of the picture that `box` shows; empty for any other box.
+    QString addressOf(const QLineEdit* box) const;
 
+    const CarouselDocument& document_;
     ImageGroupList& groups_;
-    QLineEdit* moduleWidth_;
-    QLineEdit* moduleHeight_;
     QTimer* settle_;
     QPointer<QWidget> popup_;
     QLabel* popupPicture_;

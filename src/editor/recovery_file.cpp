@@ -1,5 +1,6 @@
 #include "editor/recovery_file.h"
 
+#include "document/carousel_document.h"
 #include "editor/main_window.h"
 #include "editor/message_box.h"
 #include "editor/settings_file_commands.h"
@@ -34,7 +35,7 @@ RecoveryFile::RecoveryFile(MainWindow& window) : QObject(&window), window_(windo
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(kSaveDelayMs);
     connect(&saveTimer_, &QTimer::timeout, this, &RecoveryFile::save);
-    connect(&window, &MainWindow::settingsChanged, &saveTimer_, qOverload<>(&QTimer::start));
+    connect(&window.document(), &CarouselDocument::changed, &saveTimer_, qOverload<>(&QTimer::start));
 }
 
 RecoveryFile::~RecoveryFile()
@@ -48,7 +49,7 @@ void RecoveryFile::save()
     const QString path = recoveryFilePath();
     std::error_code error;
     std::filesystem::create_directories(nativePath(path).parent_path(), error);
-    const FileWriteResult written = replaceFileContents(nativePath(path), settingsJson(window_.readSavedSettings()));
+    const FileWriteResult written = replaceFileContents(nativePath(path), settingsJson(window_.document().savedSettings()));
     if (!written.ok())
         qCWarning(recoveryLog) << "cannot save the recovery file" << path << ":"
                                << QString::fromStdString(written.error.message());

@@ -232,7 +232,7 @@ bool saveSettingsFile(MainWindow& window, const QString& path)
 {
     if (!confirmCharacters(window, CharacterUse::SaveSettings))
         return false;
-    const FileWriteResult written = replaceFileContents(nativePath(path), settingsJson(window.readSavedSettings()));
+    const FileWriteResult written = replaceFileContents(nativePath(path), settingsJson(window.document().savedSettings()));
     if (written.ok())
         return true;
     showMessage(QStringLiteral("保存设置失败：无法写入“%1”（%2）。\n已有的文件保持原样。")

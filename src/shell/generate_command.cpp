@@ -20,7 +20,7 @@ namespace {
 
 std::vector<SettingsProblem> generationProblems(const MainWindow& window)
 {
-    return settingsProblems(window.readCarouselSettings(), SettingsUse::Generate);
+    return window.document().validate(SettingsUse::Generate);
 }
 
 QString messageOf(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -50,7 +50,7 @@ std::optional<ModuleInputs> takeModuleInputs(MainWindow& window, CharacterQuesti
         return std::nullopt;
     if (characters == CharacterQuestion::Ask && !confirmCharacters(window, CharacterUse::Generate))
         return std::nullopt;
-    SavedSettings saved = window.readSavedSettings();
+    SavedSettings saved = window.document().savedSettings();
     ModuleInputs inputs{saved.carousel, currentTemplateSet(), std::move(saved)};
     if (inputs.templates->isEmpty()) {
         // No template set has arrived: the module would be an empty text.
