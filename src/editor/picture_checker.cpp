@@ -72,6 +72,18 @@ QIcon markIcon(PictureChecker::State state)
     return QIcon(pixmap);
 }
 
+QString unreachableReason(HttpFailure failure)
+{
+    switch (failure) {
+    case HttpFailure::HostNotFound: return QStringLiteral("找不到这个服务器");
+    case HttpFailure::Secure: return QStringLiteral("无法和服务器建立安全连接");
+    case HttpFailure::TooLarge: return QStringLiteral("图片太大");
+    case HttpFailure::BadAddress: return QStringLiteral("这个地址无法使用");
+    case HttpFailure::Helper: return QStringLiteral("程序的网络组件无法运行，请重新安装本程序");
+    default: return QStringLiteral("连不上服务器");
+    }
+}
+
 QString sizeText(const PictureSize& size) { return QStringLiteral("%1×%2").arg(size.width).arg(size.height); }
 
 std::optional<int> positiveNumber(const QString& text)
@@ -306,27 +318,24 @@ void PictureChecker::runWorker()
         options.cancel = &cancel_;
         const std::string body = HttpRequest(Text(QUrl(job.address).toEncoded().toStdString()), options);
 
-        Result result = resultOf(body, options.status, options.failure);
+        Result result = resultOf(body, options.status, options.failureKind);
         QMetaObject::invokeMethod(
             this, [this, address = job.address, result = std::move(result)]() mutable { onLoaded(address, std::move(result)); },
             Qt::QueuedConnection);
     }
 }
 
-PictureChecker::Result PictureChecker::resultOf(const std::string& body, int status, const std::string& failure)
+PictureChecker::Result PictureChecker::resultOf(const std::string& body, int status, HttpFailure failure)
 {
     Result result;
     result.done = true;
-    if (!failure.empty()) {
-        const QString why = QString::fromStdString(failure);
-        if (why.contains(QStringLiteral("timed out"), Qt::CaseInsensitive) ||
-            why.contains(QStringLiteral("too slow"), Qt::CaseInsensitive)) {
-            result.failure = State::TimedOut;
-            result.why = QStringLiteral("图片加载超时：服务器太久没有回应");
-        } else {
-            result.failure = State::Unreachable;
-            result.why = QStringLiteral("图片无法加载：连不上服务器（%1）").arg(why);
-        }
+    if (failure == HttpFailure::TimedOut) {
+        result.failure = State::TimedOut;
+        result.why = QStringLiteral("图片加载超时：服务器太久没有回应");
+    } else if (failure != HttpFailure::None) {
+        // By the kind of failure: the system's own text may be in any language.
+        result.failure = State::Unreachable;
+        result.why = QStringLiteral("图片无法加载：%1").arg(unreachableReason(failure));
     } else if (status != 200) {
         result.failure = State::NotFound;
         result.why = QStringLiteral("找不到图片：服务器回答 %1").arg(status);
@@ -354,7 +363,7 @@ void PictureChecker::adoptDownload(const QString& address, const QByteArray& byt
 {
     if (address.isEmpty() || results_.contains(address))
         return;
-    onLoaded(address, resultOf(bytes.toStdString(), 200, std::string()));
+    onLoaded(address, resultOf(bytes.toStdString(), 200, HttpFailure::None));
 }
 
 void PictureChecker::loadsMayStart() { settle_->start(); }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "editor/picture_size.h"
+#include "http/http_request.h"
 
 #include <QHash>
 #include <QImage>
@@ -110,7 +111,7 @@ private:
     void refreshMark(QLineEdit* box);
     void runWorker();
     void onLoaded(const QString& address, Result result);
-    static Result resultOf(const std::string& body, int status, const std::string& failure);
+    static Result resultOf(const std::string& body, int status, HttpFailure failure);
     std::optional<PictureSize> expectedSize() const;
     void showThumbnail(QLineEdit* box);
     // The download address of the picture that `box` shows; empty for any other box.
