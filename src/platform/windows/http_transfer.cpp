@@ -202,12 +202,20 @@ private:
 
 // The kind of a WinHTTP error, whatever the language of its text.
 HttpFailure failureOf(DWORD error) {
+    // Wine's WinHTTP passes some socket errors on as they are.
     switch (error) {
-    case ERROR_WINHTTP_TIMEOUT: return HttpFailure::TimedOut;
-    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return HttpFailure::HostNotFound;
+    case ERROR_WINHTTP_TIMEOUT:
+    case WSAETIMEDOUT: return HttpFailure::TimedOut;
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+    case WSAHOST_NOT_FOUND: return HttpFailure::HostNotFound;
     case ERROR_WINHTTP_CANNOT_CONNECT:
     case ERROR_WINHTTP_CONNECTION_ERROR:
-    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return HttpFailure::CannotConnect;
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+    case WSAECONNREFUSED:
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+    case WSAENETUNREACH:
+    case WSAEHOSTUNREACH: return HttpFailure::CannotConnect;
     case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
     case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
