@@ -44,14 +44,14 @@ public:
     // Why the window cannot show these settings as they are (a box that takes digits
     // only, or fewer characters); empty when it can.
     QString settingsProblem(const SavedSettings& settings) const;
-    // Fills every box, the groups, the tab and the check boxes with these settings, as
-    // if typed. The first picture's size detection does not run: the width and height are
-    // those of the settings. Check settingsProblem() first.
+    // Gives the document these settings as one undo step; every control then shows them.
+    // The first picture's size detection does not run: the width and height are those of
+    // the settings. Check settingsProblem() first.
     void showSettings(const SavedSettings& settings);
 
-    // Everything the designer can change, as the controls show it now, and showing such a
-    // state again (the undo history's steps). Showing one does not detect the first
-    // picture's size.
+    // Everything the designer can change (the document's content and the colour swatches),
+    // and giving such a state back (the undo history's steps). Giving one back does not
+    // detect the first picture's size.
     WindowState captureState() const;
     void restoreState(const WindowState& state);
 

@@ -6,6 +6,7 @@
 #include "editor/settings_file_commands.h"
 #include "generator/settings_file.h"
 #include "generator/settings_storage.h"
+#include "platform/files.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -29,7 +30,7 @@ QString recoveryFilePath()
 
 RecoveryFile::RecoveryFile(MainWindow& window) : QObject(&window), window_(window)
 {
-    const FileReadResult file = readWholeFile(nativePath(recoveryFilePath()), kMaximumRecoveryBytes);
+    const platform::FileRead file = platform::readWholeFile(nativePath(recoveryFilePath()), kMaximumRecoveryBytes);
     if (!file.error)
         found_ = file.bytes;
     saveTimer_.setSingleShot(true);
@@ -49,7 +50,7 @@ void RecoveryFile::save()
     const QString path = recoveryFilePath();
     std::error_code error;
     std::filesystem::create_directories(nativePath(path).parent_path(), error);
-    const FileWriteResult written = replaceFileContents(nativePath(path), settingsJson(window_.document().savedSettings()));
+    const platform::SaveResult written = platform::replaceFile(nativePath(path), settingsJson(window_.document().savedSettings()));
     if (!written.ok())
         qCWarning(recoveryLog) << "cannot save the recovery file" << path << ":"
                                << QString::fromStdString(written.error.message());

@@ -194,8 +194,8 @@ void connectSettingsFileCommands(MainWindow& window)
 
 bool openSettingsFile(MainWindow& window, const QString& path)
 {
-    const FileReadResult file = readWholeFile(nativePath(path), kMaximumFileBytes);
-    if (file.tooLarge) {
+    const platform::FileRead file = platform::readWholeFile(nativePath(path), kMaximumFileBytes);
+    if (file.tooLarge()) {
         refuse(path, QStringLiteral("文件太大，不是设置文件。"));
         return false;
     }
@@ -232,7 +232,7 @@ bool saveSettingsFile(MainWindow& window, const QString& path)
 {
     if (!confirmCharacters(window, CharacterUse::SaveSettings))
         return false;
-    const FileWriteResult written = replaceFileContents(nativePath(path), settingsJson(window.document().savedSettings()));
+    const platform::SaveResult written = platform::replaceFile(nativePath(path), settingsJson(window.document().savedSettings()));
     if (written.ok())
         return true;
     showMessage(QStringLiteral("保存设置失败：无法写入“%1”（%2）。\n已有的文件保持原样。")
@@ -310,8 +310,8 @@ QVector<RecentCarousel> recentCarousels(int count)
         // The time is the one in the file's name.
         const QString stamp = QFileInfo(path).completeBaseName().section(QLatin1Char('_'), 1, 2);
         RecentCarousel entry{path, QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd_HH-mm-ss")), QString()};
-        const FileReadResult read = readWholeFile(*file, kMaximumFileBytes);
-        if (!read.error && !read.tooLarge) {
+        const platform::FileRead read = platform::readWholeFile(*file, kMaximumFileBytes);
+        if (!read.error) {
             const SettingsFileReading reading = readSettingsJson(read.bytes);
             if (reading.settings && !reading.settings->carousel.groups.empty())
                 entry.firstPicture = toQString(reading.settings->carousel.groups.front().pictureAddress);
@@ -347,7 +347,7 @@ void fillRecentCarouselsMenu(MainWindow& window, QMenu& menu)
 
 void addToSettingsHistory(const SavedSettings& settings)
 {
-    const FileWriteResult written =
+    const platform::SaveResult written =
         addHistoryEntry(nativePath(settingsHistoryFolder()), currentLocalDateTime(), settingsJson(settings));
     if (!written.ok())
         qCWarning(settingsLog) << "cannot add to the settings history in" << settingsHistoryFolder() << ":"
