@@ -3,6 +3,7 @@
 // Meant for template authors, to try templates without the window.
 
 #include "generator/assembly.h"
+#include "generator/carousel_rules.h"
 #include "generator/carousel_settings.h"
 #include "generator/forum_page.h"
 #include "generator/settings_file.h"
@@ -61,8 +62,10 @@ README). Every key is optional; a missing key takes the value the window shows a
         "title": ...}, the rectangle in whole pixels of the picture at the module's
         width and height (x, y at least 0, width, height at least 1, inside the
         picture); the title (optional) names the link for screen readers.
-Texts are converted from UTF-8 to GBK; characters GBK lacks become "?". Unknown keys
-are reported on standard error and ignored.
+Texts are converted from UTF-8 to GBK; characters GBK lacks become "?". A text holding
+a NUL (\u0000) is refused, as the window refuses it. Unknown keys are reported on
+standard error and ignored, and so is what the window would refuse or ask about (a
+letter in the module width, a missing first picture).
 
 Exit status: 0 done; 2 bad arguments, unreadable file, invalid JSON or settings;
 1 standard output could not be written.
@@ -129,7 +132,7 @@ std::string faultText(const zova::SettingsFileFault& fault, const std::string& p
     case Kind::NoGroups: return "groups must hold at least one group";
     case Kind::TooManyGroups:
         return "groups holds " + std::to_string(fault.count) + " groups, at most " +
-               std::to_string(zova::kMaximumGroupsInFile) + " are allowed";
+               std::to_string(zova::kMaximumGroups) + " are allowed";
     case Kind::TooManyHotspots:
         return fault.key + " holds " + std::to_string(fault.count) + " hotspots, at most " +
                std::to_string(zova::kMaximumHotspotsPerGroup) + " are allowed in a group";
@@ -137,6 +140,7 @@ std::string faultText(const zova::SettingsFileFault& fault, const std::string& p
     case Kind::OutsidePicture:
         return fault.key + " reaches outside the picture (" + std::to_string(fault.pictureWidth) + " x " +
                std::to_string(fault.pictureHeight) + " pixels, the module's width and height)";
+    case Kind::NulInText: return zova::nulInTextMessage(fault.key);
     }
     return "not a settings file";
 }
@@ -150,7 +154,17 @@ zova::CarouselSettings readSettings(const std::string& path)
     for (const std::string& key : reading.unknownKeys) {
         std::cerr << "zova-assemble: warning: settings: ignoring unknown key '" << key << "'\n";
     }
-    return reading.settings->carousel;
+    // The module is assembled all the same; the designer is told what the window would say.
+    const zova::CarouselSettings& settings = reading.settings->carousel;
+    for (const auto use : {zova::SettingsUse::Show, zova::SettingsUse::Generate}) {
+        for (const zova::SettingsProblem& problem : zova::settingsProblems(settings, use)) {
+            std::cerr << "zova-assemble: warning: settings: "
+                      << (use == zova::SettingsUse::Show ? "the window does not open this file: "
+                                                         : "the window asks before generating: ")
+                      << zova::problemMessage(problem) << "\n";
+        }
+    }
+    return settings;
 }
 
 zova::TemplateSet readTemplateDirectory(const std::string& dir)

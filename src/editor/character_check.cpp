@@ -2,9 +2,9 @@
 
 #include "editor/main_window.h"
 #include "editor/message_box.h"
+#include "generator/carousel_rules.h"
 #include "text/charset.h"
 
-#include <QLineEdit>
 #include <QStringList>
 
 #include <algorithm>
@@ -79,12 +79,28 @@ QString listed(const QString& characters, bool showThem)
 
 QVector<CharacterProblem> characterProblems(const MainWindow& window)
 {
+    const CarouselDocument::Content& content = window.document().content();
+    const std::span<const TextRule> rules = textRules();
     QVector<CharacterProblem> problems;
-    for (const MainWindow::NamedBox& named : window.allBoxes()) {
-        CharacterProblem problem = problemOf(named.caption, named.box->text());
+    auto look = [&problems](const QString& caption, const QString& text) {
+        CharacterProblem problem = problemOf(caption, text);
         if (!problem.unencodable.isEmpty() || !problem.control.isEmpty())
             problems.append(std::move(problem));
+    };
+    auto lookAtBox = [&](std::size_t index) {
+        look(QString::fromUtf8(rules[index].caption), content.texts.value(static_cast<qsizetype>(index)));
+    };
+    // Window order: the module size, the groups, then the rest.
+    constexpr std::size_t kModuleSizeBoxes = 2;
+    for (std::size_t i = 0; i < kModuleSizeBoxes; ++i)
+        lookAtBox(i);
+    for (qsizetype i = 0; i < content.groups.size(); ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        look(QString::fromStdString(pictureBoxCaption(index)), content.groups[i].picture);
+        look(QString::fromStdString(linkBoxCaption(index)), content.groups[i].link);
     }
+    for (std::size_t i = kModuleSizeBoxes; i < rules.size(); ++i)
+        lookAtBox(i);
     return problems;
 }
 

@@ -3,16 +3,17 @@
 #include "editor/colour_picker.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
+#include "generator/carousel_rules.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTabWidget>
 #include <QTimer>
 #include <QUndoStack>
+
+#include <algorithm>
 
 namespace zova {
 
@@ -58,8 +59,10 @@ public:
     // Whether this step set the first group's picture address to `address`.
     bool setFirstPicture(const QString& address) const
     {
-        return !after_.groups.isEmpty() && after_.groups.front().first == address &&
-               (before_.groups.isEmpty() || before_.groups.front().first != address);
+        const QVector<CarouselDocument::Group>& after = after_.content.groups;
+        const QVector<CarouselDocument::Group>& before = before_.content.groups;
+        return !after.isEmpty() && after.front().picture == address &&
+               (before.isEmpty() || before.front().picture != address);
     }
     void undo() override { history_.restore(before_); }
     void redo() override
@@ -91,12 +94,26 @@ EditHistory::EditHistory(MainWindow& window) : QObject(&window), window_(window)
             menu->popup(box->mapToGlobal(position));
         });
     }
-    for (QCheckBox* check : window_.checkBoxes())
-        connect(check, &QCheckBox::toggled, this, [this] { record(Kind::Check, nullptr); });
-    connect(window_.tabs(), &QTabWidget::currentChanged, this, [this] { record(Kind::Other, nullptr); });
+    // Every change of the document is recorded; typing is told apart by its box.
+    const CarouselDocument& document = window_.document();
+    const QVector<MainWindow::NamedBox> boxes = window_.settingBoxes();
+    connect(&document, &CarouselDocument::textChanged, this, [this, boxes](TextField field) {
+        const std::span<const TextRule> rules = textRules();
+        const auto rule = std::find_if(rules.begin(), rules.end(), [field](const TextRule& r) { return r.field == field; });
+        record(Kind::Typing, boxes.value(static_cast<qsizetype>(rule - rules.begin())).box);
+    });
+    connect(&document, &CarouselDocument::addressChanged, this, [this](int index, CarouselDocument::Address address) {
+        if (index >= window_.groupList().groupCount()) {
+            record(Kind::Other, nullptr);
+            return;
+        }
+        const ImageGroupList::Row row = window_.groupList().row(index);
+        record(Kind::Typing, address == CarouselDocument::Address::Picture ? row.pictureBox : row.linkBox);
+    });
+    connect(&document, &CarouselDocument::flagChanged, this, [this] { record(Kind::Check, nullptr); });
+    connect(&document, &CarouselDocument::navigationStyleChanged, this, [this] { record(Kind::Other, nullptr); });
+    connect(&document, &CarouselDocument::groupCountChanged, this, [this] { record(Kind::Other, nullptr); });
     ImageGroupList& groups = window_.groupList();
-    connect(&groups, &ImageGroupList::addressChanged, this, [this](QLineEdit* box) { record(Kind::Typing, box); });
-    connect(&groups, &ImageGroupList::groupCountChanged, this, [this] { record(Kind::Other, nullptr); });
     connect(&groups, &ImageGroupList::rowMenuAboutToShow, this, [this](QMenu* menu) { adoptEditMenu(*menu); });
     connect(&groups, &ImageGroupList::stepStarted, this, &EditHistory::beginStep);
     connect(&groups, &ImageGroupList::stepFinished, this, &EditHistory::endStep);
@@ -155,8 +172,8 @@ void EditHistory::record(Kind kind, QLineEdit* box)
                              : nullptr;
     joinNext_ = (kind == Kind::Typing && box != nullptr && box == typingBox_) ||
                 (kind == Kind::Check && checkTurnOpen_) ||
-                (kind == Kind::FollowsFirstPicture && newest != nullptr && !now.groups.isEmpty() &&
-                 newest->setFirstPicture(now.groups.front().first));
+                (kind == Kind::FollowsFirstPicture && newest != nullptr && !now.content.groups.isEmpty() &&
+                 newest->setFirstPicture(now.content.groups.front().picture));
     typingBox_ = kind == Kind::Typing ? box : nullptr;
     if (kind == Kind::Check && !checkTurnOpen_) {
         checkTurnOpen_ = true;

@@ -1,7 +1,8 @@
 // Undo and redo over every change in the main window.
 //
-// The history watches the window's controls itself and records each change as the
-// window's state before and after it. Typing into one box is one step until another
+// The history watches the carousel document and records each of its changes as the
+// window's state (the document's content and the colour swatches) before and after it;
+// undoing gives the document its old content, which the controls then show. Typing into one box is one step until another
 // change, an undo or a redo comes between; a change made of many box changes (opening a
 // settings file, a paste of many addresses, moving, removing or clearing groups) is one
 // step. Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo, wherever the focus is in the window.

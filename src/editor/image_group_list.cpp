@@ -61,7 +61,9 @@ QLineEdit* copyLineEdit(const QLineEdit* source)
     return box;
 }
 
-const QString kCapMessage = QStringLiteral("最多只能添加200组！");
+QString capMessage() { return QString::fromUtf8(messages::kGroupCap); }
+
+void tellLastGroupStays() { showMessage(QString::fromUtf8(messages::kLastGroupStays)); }
 
 }  // namespace
 
@@ -151,7 +153,14 @@ ImageGroupList::ImageGroupList(QWidget* window) : QObject(window)
 
 void ImageGroupList::watchBox(QLineEdit* box)
 {
-    connect(box, &QLineEdit::textChanged, this, [this, box] { onAddressTextChanged(box); });
+    // Only what the designer pastes or drops is spread over the groups; a text the program
+    // sets (a settings file, an undo) stays as it is, line breaks and all.
+    connect(box, &QLineEdit::textEdited, this, [this, box] { spreadEditedList(box); });
+    connect(box, &QLineEdit::textChanged, this, [this, box](const QString& text) {
+        // An edit that was spread has told its boxes already; its own notice comes after.
+        if (text == box->text())
+            onAddressTextChanged(box);
+    });
     box->installEventFilter(this);
 }
 
@@ -255,7 +264,7 @@ void ImageGroupList::moveGroupControls(int top)
 void ImageGroupList::addGroup()
 {
     if (added_.size() >= kMaximumAddedGroups) {
-        showMessage(kCapMessage);
+        showMessage(capMessage());
         return;
     }
     const int n = added_.size() + 1;
@@ -305,7 +314,7 @@ void ImageGroupList::addGroup()
 void ImageGroupList::deleteGroup()
 {
     if (added_.isEmpty()) {
-        showMessage(QStringLiteral("亲，不能再删了呢！"));
+        tellLastGroupStays();
         return;
     }
     removeLastGroup();
@@ -373,7 +382,7 @@ void ImageGroupList::removeGroup(int index)
     if (index < 0 || index >= groupCount())
         return;
     if (groupCount() == 1) {
-        showMessage(QStringLiteral("亲，不能再删了呢！"));
+        tellLastGroupStays();
         return;
     }
     const Step grouped(*this);
@@ -406,7 +415,7 @@ void ImageGroupList::fillAddresses(int index, bool pictures, const QStringList& 
         box->setCursorPosition(0);
     }
     if (wanted > groupCount())
-        showMessage(kCapMessage);
+        showMessage(capMessage());
 }
 
 bool ImageGroupList::pasteInto(QLineEdit* box, const QString& text)
@@ -454,26 +463,29 @@ void ImageGroupList::clearAddresses()
     }
 }
 
-void ImageGroupList::onAddressTextChanged(QLineEdit* box)
+void ImageGroupList::spreadEditedList(QLineEdit* box)
 {
     // A list pasted through the box's menu or dropped on it: the box would keep the line
     // breaks and tabs, which no address holds.
     const QString text = box->text();
-    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\t'))) {
-        const int index = groupOf(box);
-        if (index >= 0) {
-            const QStringList addresses = addressesIn(text);
-            const Step grouped(*this);
-            if (addresses.size() > 1)
-                fillAddresses(index, box == row(index).pictureBox, addresses);
-            else
-                box->setText(addresses.value(0));
-            return;  // the boxes' own changes have been told
-        }
-    }
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\t')))
+        return;
+    const int index = groupOf(box);
+    if (index < 0)
+        return;
+    const QStringList addresses = addressesIn(text);
+    const Step grouped(*this);
+    if (addresses.size() > 1)
+        fillAddresses(index, box == row(index).pictureBox, addresses);
+    else
+        box->setText(addresses.value(0));
+}
+
+void ImageGroupList::onAddressTextChanged(QLineEdit* box)
+{
     emit addressChanged(box);
     if (box->property(kTag).toString() == kFirstTag && !rearranging_)
-        emit firstPictureChanged(text);
+        emit firstPictureChanged(box->text());
 }
 
 }  // namespace zova

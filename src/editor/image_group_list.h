@@ -2,6 +2,8 @@
 // added at run time, the add and delete controls and the scroll bar that moves the panel.
 #pragma once
 
+#include "generator/carousel_rules.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,8 +23,9 @@ class ImageGroupList : public QObject {
     Q_OBJECT
 public:
     static constexpr int kRowPitch = 38;
-    static constexpr int kMaximumAddedGroups = 200;
-    static constexpr int kMaximumGroups = kMaximumAddedGroups + 1;
+    // The settings' cap (carousel_rules.h).
+    static constexpr int kMaximumAddedGroups = zova::kMaximumAddedGroups;
+    static constexpr int kMaximumGroups = zova::kMaximumGroups;
 
     // Creates the viewport, the panel with the first row and the two controls, and the
     // scroll bar as children of `window`.
@@ -99,6 +102,8 @@ protected:
 private:
     class Step;
     void onAddressTextChanged(QLineEdit* box);
+    // Spreads a list the designer pasted or dropped into `box` over it and the boxes below.
+    void spreadEditedList(QLineEdit* box);
     void watchBox(QLineEdit* box);
     void showRowMenu(QLineEdit* box, const QPoint& globalPosition);
     bool pasteInto(QLineEdit* box, const QString& text);

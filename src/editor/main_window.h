@@ -1,9 +1,10 @@
 // The main window of the editor.
 #pragma once
 
+#include "document/carousel_document.h"
+#include "editor/window_state.h"
 #include "generator/carousel_settings.h"
 #include "generator/settings_file.h"
-#include "editor/window_state.h"
 
 #include <QRect>
 #include <QVector>
@@ -33,21 +34,24 @@ public:
     static constexpr int kClientWidth = 656;
     static constexpr int kClientHeight = 468;
 
-    // A snapshot of the settings as the window shows them now.
-    CarouselSettings readCarouselSettings() const;
+    // What the designer typed; every control shows it and changes it.
+    CarouselDocument& document() const { return *document_; }
+
+    // The document's settings now (for assembly; in GBK).
+    CarouselSettings readCarouselSettings() const { return document_->carouselSettings(); }
     // The same with the check box that no command reads: what a settings file keeps.
-    SavedSettings readSavedSettings() const;
+    SavedSettings readSavedSettings() const { return document_->savedSettings(); }
     // Why the window cannot show these settings as they are (a box that takes digits
     // only, or fewer characters); empty when it can.
     QString settingsProblem(const SavedSettings& settings) const;
-    // Fills every box, the groups, the tab and the check boxes with these settings, as
-    // if typed. The first picture's size detection does not run: the width and height are
-    // those of the settings. Check settingsProblem() first.
+    // Gives the document these settings as one undo step; every control then shows them.
+    // The first picture's size detection does not run: the width and height are those of
+    // the settings. Check settingsProblem() first.
     void showSettings(const SavedSettings& settings);
 
-    // Everything the designer can change, as the controls show it now, and showing such a
-    // state again (the undo history's steps). Showing one does not detect the first
-    // picture's size.
+    // Everything the designer can change (the document's content and the colour swatches),
+    // and giving such a state back (the undo history's steps). Giving one back does not
+    // detect the first picture's size.
     WindowState captureState() const;
     void restoreState(const WindowState& state);
 
@@ -58,8 +62,6 @@ public:
         QString caption;
     };
     QVector<NamedBox> settingBoxes() const;
-    // Every check box of the window, in a fixed order.
-    QList<QCheckBox*> checkBoxes() const;
     // Those boxes and every group's picture and link box, window order.
     QVector<NamedBox> allBoxes() const;
 
@@ -104,9 +106,6 @@ signals:
     // The command buttons.
     void generateClicked();
     void previewClicked();
-    // Something that readSavedSettings() reads has changed: a box, a group added or
-    // removed, the tab, a check box, a colour, settings shown from a file.
-    void settingsChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -117,8 +116,13 @@ private:
         QRect design;  // relative to the tab control's top-left corner
     };
     void placeTabPageControls();
-    // Makes every control that holds a setting tell settingsChanged().
-    void reportSettingChanges();
+    // Binds every control that shows a setting to the document, both ways.
+    void bindDocument();
+    void showDocumentText(Text CarouselSettings::*field);
+    void showDocumentAddress(int index, CarouselDocument::Address address);
+    void showDocumentGroups();
+    void showDocumentFlags();
+    void takeGroupsIntoDocument();
 
     // Each text field of the record with the box that shows it.
     struct TextBox {
@@ -127,11 +131,12 @@ private:
     };
     QVector<TextBox> textBoxes() const;
     QList<ColourPicker*> colourPickers() const;
-    void showSavedSettings(const SavedSettings& settings);
     // Runs `change` as one step of the undo history.
     void asOneStep(const std::function<void()>& change);
 
+    CarouselDocument* document_ = nullptr;
     Controls controls_{};
+    QList<ColourPicker*> pickers_;
     ImageGroupList* groups_ = nullptr;
     PictureSizeDetector* detector_ = nullptr;
     EditHistory* history_ = nullptr;
@@ -141,6 +146,8 @@ private:
     bool shownOnce_ = false;
     // Set while showSettings() fills the boxes: the first picture's size is not detected.
     bool showingSettings_ = false;
+    // Set while the controls show a change of the document: they do not hand it back.
+    bool applyingDocument_ = false;
 };
 
 }  // namespace zova

@@ -1,5 +1,6 @@
 #include "editor/picture_checker.h"
 
+#include "document/carousel_document.h"
 #include "editor/image_group_list.h"
 #include "editor/picture_size_detector.h"
 #include "http/http_request.h"
@@ -71,19 +72,31 @@ QIcon markIcon(PictureChecker::State state)
     return QIcon(pixmap);
 }
 
+QString unreachableReason(HttpFailure failure)
+{
+    switch (failure) {
+    case HttpFailure::HostNotFound: return QStringLiteral("找不到这个服务器");
+    case HttpFailure::Secure: return QStringLiteral("无法和服务器建立安全连接");
+    case HttpFailure::TooLarge: return QStringLiteral("图片太大");
+    case HttpFailure::BadAddress: return QStringLiteral("这个地址无法使用");
+    case HttpFailure::Helper: return QStringLiteral("程序的网络组件无法运行，请重新安装本程序");
+    default: return QStringLiteral("连不上服务器");
+    }
+}
+
 QString sizeText(const PictureSize& size) { return QStringLiteral("%1×%2").arg(size.width).arg(size.height); }
 
-std::optional<int> positiveNumber(const QLineEdit* box)
+std::optional<int> positiveNumber(const QString& text)
 {
     bool ok = false;
-    const int value = box->text().toInt(&ok);
+    const int value = text.toInt(&ok);
     return ok && value > 0 ? std::optional<int>(value) : std::nullopt;
 }
 
 }  // namespace
 
-PictureChecker::PictureChecker(ImageGroupList& groups, QLineEdit* moduleWidth, QLineEdit* moduleHeight, QObject* parent)
-    : QObject(parent), groups_(groups), moduleWidth_(moduleWidth), moduleHeight_(moduleHeight), settle_(new QTimer(this))
+PictureChecker::PictureChecker(const CarouselDocument& document, ImageGroupList& groups, QObject* parent)
+    : QObject(parent), document_(document), groups_(groups), settle_(new QTimer(this))
 {
     settle_->setSingleShot(true);
     settle_->setInterval(400);
@@ -109,19 +122,20 @@ PictureChecker::PictureChecker(ImageGroupList& groups, QLineEdit* moduleWidth, Q
         settle_->start();
         refreshMarks();
     });
-    connect(&groups_, &ImageGroupList::addressChanged, this, [this](QLineEdit* box) {
-        const int index = groups_.groupOf(box);
-        if (index < 0 || groups_.row(index).pictureBox != box)
-            return;
+    connect(&document_, &CarouselDocument::addressChanged, this, [this](int index, CarouselDocument::Address address) {
+        if (address != CarouselDocument::Address::Picture || index >= groups_.groupCount())
+            return;  // a row still to come is marked when it comes
         settle_->start();
         // The first picture may be what the others are compared with.
         if (index == 0)
             refreshMarks();
         else
-            refreshMark(box);
+            refreshMark(groups_.row(index).pictureBox);
     });
-    for (QLineEdit* box : {moduleWidth_, moduleHeight_})
-        connect(box, &QLineEdit::textChanged, this, &PictureChecker::refreshMarks);
+    connect(&document_, &CarouselDocument::textChanged, this, [this](TextField field) {
+        if (field == &CarouselSettings::moduleWidth || field == &CarouselSettings::moduleHeight)
+            refreshMarks();
+    });
     // Nothing loads before the designer first changes the groups: the program's start
     // stays free of downloads, and the sample picture shows no mark until then.
     watchNewBoxes();
@@ -171,6 +185,14 @@ void PictureChecker::watchNewBoxes()
     }
 }
 
+QString PictureChecker::addressOf(const QLineEdit* box) const
+{
+    const int index = groups_.groupOf(box);
+    if (index < 0 || index >= document_.groupCount() || groups_.row(index).pictureBox != box)
+        return QString();
+    return PictureSizeDetector::downloadAddress(document_.group(index).picture);
+}
+
 PictureChecker::Mark PictureChecker::markOf(const QLineEdit* pictureBox) const { return marks_.value(pictureBox); }
 
 QAction* PictureChecker::markAction(const QLineEdit* pictureBox) const
@@ -181,12 +203,12 @@ QAction* PictureChecker::markAction(const QLineEdit* pictureBox) const
 
 std::optional<PictureSize> PictureChecker::expectedSize() const
 {
-    const std::optional<int> width = positiveNumber(moduleWidth_);
-    const std::optional<int> height = positiveNumber(moduleHeight_);
+    const std::optional<int> width = positiveNumber(document_.text(&CarouselSettings::moduleWidth));
+    const std::optional<int> height = positiveNumber(document_.text(&CarouselSettings::moduleHeight));
     if (width && height)
         return PictureSize{*width, *height};
     // Without the module's size, the first group's picture sets the size of the others.
-    const QString first = PictureSizeDetector::downloadAddress(groups_.row(0).pictureBox->text());
+    const QString first = PictureSizeDetector::downloadAddress(document_.group(0).picture);
     const auto found = results_.constFind(first);
     if (found != results_.cend() && found->done && found->size)
         return found->size;
@@ -205,7 +227,7 @@ void PictureChecker::refreshMark(QLineEdit* box)
     if (action == nullptr)
         return;
     Mark mark;
-    const QString address = PictureSizeDetector::downloadAddress(box->text());
+    const QString address = addressOf(box);
     const auto found = results_.constFind(address);
     if (address.isEmpty()) {
         mark = {State::None, QString()};
@@ -241,8 +263,8 @@ void PictureChecker::startLoads()
     if (paused_)
         return;
     QStringList wanted;
-    for (int index = 0; index < groups_.groupCount(); ++index) {
-        const QString address = PictureSizeDetector::downloadAddress(groups_.row(index).pictureBox->text());
+    for (int index = 0; index < document_.groupCount(); ++index) {
+        const QString address = PictureSizeDetector::downloadAddress(document_.group(index).picture);
         if (!address.isEmpty() && !wanted.contains(address))
             wanted.append(address);
     }
@@ -296,27 +318,24 @@ void PictureChecker::runWorker()
         options.cancel = &cancel_;
         const std::string body = HttpRequest(Text(QUrl(job.address).toEncoded().toStdString()), options);
 
-        Result result = resultOf(body, options.status, options.failure);
+        Result result = resultOf(body, options.status, options.failureKind);
         QMetaObject::invokeMethod(
             this, [this, address = job.address, result = std::move(result)]() mutable { onLoaded(address, std::move(result)); },
             Qt::QueuedConnection);
     }
 }
 
-PictureChecker::Result PictureChecker::resultOf(const std::string& body, int status, const std::string& failure)
+PictureChecker::Result PictureChecker::resultOf(const std::string& body, int status, HttpFailure failure)
 {
     Result result;
     result.done = true;
-    if (!failure.empty()) {
-        const QString why = QString::fromStdString(failure);
-        if (why.contains(QStringLiteral("timed out"), Qt::CaseInsensitive) ||
-            why.contains(QStringLiteral("too slow"), Qt::CaseInsensitive)) {
-            result.failure = State::TimedOut;
-            result.why = QStringLiteral("图片加载超时：服务器太久没有回应");
-        } else {
-            result.failure = State::Unreachable;
-            result.why = QStringLiteral("图片无法加载：连不上服务器（%1）").arg(why);
-        }
+    if (failure == HttpFailure::TimedOut) {
+        result.failure = State::TimedOut;
+        result.why = QStringLiteral("图片加载超时：服务器太久没有回应");
+    } else if (failure != HttpFailure::None) {
+        // By the kind of failure: the system's own text may be in any language.
+        result.failure = State::Unreachable;
+        result.why = QStringLiteral("图片无法加载：%1").arg(unreachableReason(failure));
     } else if (status != 200) {
         result.failure = State::NotFound;
         result.why = QStringLiteral("找不到图片：服务器回答 %1").arg(status);
@@ -344,7 +363,7 @@ void PictureChecker::adoptDownload(const QString& address, const QByteArray& byt
 {
     if (address.isEmpty() || results_.contains(address))
         return;
-    onLoaded(address, resultOf(bytes.toStdString(), 200, std::string()));
+    onLoaded(address, resultOf(bytes.toStdString(), 200, HttpFailure::None));
 }
 
 void PictureChecker::loadsMayStart() { settle_->start(); }
@@ -357,7 +376,7 @@ void PictureChecker::onLoaded(const QString& address, Result result)
 
 void PictureChecker::showThumbnail(QLineEdit* box)
 {
-    const auto found = results_.constFind(PictureSizeDetector::downloadAddress(box->text()));
+    const auto found = results_.constFind(addressOf(box));
     if (found == results_.cend() || !found->done || !box->isVisible()) {
         popup_->hide();
         return;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "editor/picture_size.h"
+#include "http/http_request.h"
 
 #include <QHash>
 #include <QImage>
@@ -31,6 +32,7 @@ class QWidget;
 
 namespace zova {
 
+class CarouselDocument;
 class ImageGroupList;
 
 class PictureChecker : public QObject {
@@ -39,9 +41,9 @@ public:
     // How many pictures load at the same time.
     static constexpr int kParallelLoads = 3;
 
-    // Watches the groups of `groups`; `moduleWidth` and `moduleHeight` give the size the
-    // pictures should have.
-    PictureChecker(ImageGroupList& groups, QLineEdit* moduleWidth, QLineEdit* moduleHeight, QObject* parent = nullptr);
+    // Checks the pictures of `document`'s groups, against its module width and height,
+    // and marks the picture boxes of `groups`, which show them.
+    PictureChecker(const CarouselDocument& document, ImageGroupList& groups, QObject* parent = nullptr);
     ~PictureChecker() override;
 
     enum class State {
@@ -109,13 +111,14 @@ private:
     void refreshMark(QLineEdit* box);
     void runWorker();
     void onLoaded(const QString& address, Result result);
-    static Result resultOf(const std::string& body, int status, const std::string& failure);
+    static Result resultOf(const std::string& body, int status, HttpFailure failure);
     std::optional<PictureSize> expectedSize() const;
     void showThumbnail(QLineEdit* box);
+    // The download address of the picture that `box` shows; empty for any other box.
+    QString addressOf(const QLineEdit* box) const;
 
+    const CarouselDocument& document_;
     ImageGroupList& groups_;
-    QLineEdit* moduleWidth_;
-    QLineEdit* moduleHeight_;
     QTimer* settle_;
     QPointer<QWidget> popup_;
     QLabel* popupPicture_;

@@ -1,10 +1,12 @@
 #include "editor/recovery_file.h"
 
+#include "document/carousel_document.h"
 #include "editor/main_window.h"
 #include "editor/message_box.h"
 #include "editor/settings_file_commands.h"
 #include "generator/settings_file.h"
 #include "generator/settings_storage.h"
+#include "platform/files.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -28,13 +30,13 @@ QString recoveryFilePath()
 
 RecoveryFile::RecoveryFile(MainWindow& window) : QObject(&window), window_(window)
 {
-    const FileReadResult file = readWholeFile(nativePath(recoveryFilePath()), kMaximumRecoveryBytes);
+    const platform::FileRead file = platform::readWholeFile(nativePath(recoveryFilePath()), kMaximumRecoveryBytes);
     if (!file.error)
         found_ = file.bytes;
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(kSaveDelayMs);
     connect(&saveTimer_, &QTimer::timeout, this, &RecoveryFile::save);
-    connect(&window, &MainWindow::settingsChanged, &saveTimer_, qOverload<>(&QTimer::start));
+    connect(&window.document(), &CarouselDocument::changed, &saveTimer_, qOverload<>(&QTimer::start));
 }
 
 RecoveryFile::~RecoveryFile()
@@ -48,7 +50,7 @@ void RecoveryFile::save()
     const QString path = recoveryFilePath();
     std::error_code error;
     std::filesystem::create_directories(nativePath(path).parent_path(), error);
-    const FileWriteResult written = replaceFileContents(nativePath(path), settingsJson(window_.readSavedSettings()));
+    const platform::SaveResult written = platform::replaceFile(nativePath(path), settingsJson(window_.document().savedSettings()));
     if (!written.ok())
         qCWarning(recoveryLog) << "cannot save the recovery file" << path << ":"
                                << QString::fromStdString(written.error.message());

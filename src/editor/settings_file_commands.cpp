@@ -3,6 +3,7 @@
 #include "editor/character_check.h"
 #include "editor/main_window.h"
 #include "editor/message_box.h"
+#include "generator/carousel_rules.h"
 #include "generator/settings_storage.h"
 #include "platform/file_errors.h"
 #include "platform/files.h"
@@ -85,7 +86,8 @@ QString faultText(const SettingsFileFault& fault)
             .arg(kSettingsFormatVersion);
     case Kind::NoGroups: return QStringLiteral("“groups”中至少要有一组图片。");
     case Kind::TooManyGroups:
-        return QStringLiteral("文件中有%1组图片，最多只能添加200组！").arg(static_cast<qulonglong>(fault.count));
+        return QStringLiteral("文件中有%1组图片，").arg(static_cast<qulonglong>(fault.count)) +
+               QString::fromUtf8(messages::kGroupCap);
     case Kind::TooManyHotspots:
         return QStringLiteral("“%1”中有%2个热区，每组图片最多只能有%3个热区。")
             .arg(QString::fromStdString(fault.key))
@@ -98,6 +100,7 @@ QString faultText(const SettingsFileFault& fault)
             .arg(QString::fromStdString(fault.key))
             .arg(fault.pictureWidth)
             .arg(fault.pictureHeight);
+    case Kind::NulInText: return QString::fromStdString(nulInTextMessage(fault.key));
     }
     return QString();
 }
@@ -203,8 +206,8 @@ void connectSettingsFileCommands(MainWindow& window)
 
 bool openSettingsFile(MainWindow& window, const QString& path)
 {
-    const FileReadResult file = readWholeFile(nativePath(path), kMaximumFileBytes);
-    if (file.tooLarge) {
+    const platform::FileRead file = platform::readWholeFile(nativePath(path), kMaximumFileBytes);
+    if (file.tooLarge()) {
         refuse(path, QStringLiteral("文件太大，不是设置文件。"));
         return false;
     }
@@ -241,7 +244,7 @@ bool saveSettingsFile(MainWindow& window, const QString& path)
 {
     if (!confirmCharacters(window, CharacterUse::SaveSettings))
         return false;
-    const FileWriteResult written = replaceFileContents(nativePath(path), settingsJson(window.readSavedSettings()));
+    const platform::SaveResult written = platform::replaceFile(nativePath(path), settingsJson(window.document().savedSettings()));
     if (written.ok())
         return true;
     showMessage(QStringLiteral("保存设置失败：无法写入“%1”（%2）。\n已有的文件保持原样。")
@@ -319,8 +322,8 @@ QVector<RecentCarousel> recentCarousels(int count)
         // The time is the one in the file's name.
         const QString stamp = QFileInfo(path).completeBaseName().section(QLatin1Char('_'), 1, 2);
         RecentCarousel entry{path, QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd_HH-mm-ss")), QString()};
-        const FileReadResult read = readWholeFile(*file, kMaximumFileBytes);
-        if (!read.error && !read.tooLarge) {
+        const platform::FileRead read = platform::readWholeFile(*file, kMaximumFileBytes);
+        if (!read.error) {
             const SettingsFileReading reading = readSettingsJson(read.bytes);
             if (reading.settings && !reading.settings->carousel.groups.empty())
                 entry.firstPicture = toQString(reading.settings->carousel.groups.front().pictureAddress);
@@ -356,7 +359,7 @@ void fillRecentCarouselsMenu(MainWindow& window, QMenu& menu)
 
 void addToSettingsHistory(const SavedSettings& settings)
 {
-    const FileWriteResult written =
+    const platform::SaveResult written =
         addHistoryEntry(nativePath(settingsHistoryFolder()), currentLocalDateTime(), settingsJson(settings));
     if (!written.ok())
         qCWarning(settingsLog) << "cannot add to the settings history in" << settingsHistoryFolder() << ":"

@@ -1,21 +1,17 @@
-// Everything the designer can change in the main window, as the controls show it (texts
-// unconverted, so that characters GBK cannot hold survive an undo).
+// Everything the designer can change in the main window: the carousel document's content
+// and the colour pickers' swatches, which show the colour picked last and are no setting.
 #pragma once
 
-#include <QColor>
-#include <QString>
-#include <QVector>
+#include "document/carousel_document.h"
 
-#include <utility>
+#include <QColor>
+#include <QVector>
 
 namespace zova {
 
 struct WindowState {
-    QVector<QString> texts;                      // the window's own edit boxes
-    QVector<std::pair<QString, QString>> groups;  // picture and link address of each group
-    QVector<bool> checks;                        // the check boxes
-    QVector<QColor> colours;                     // the colour pickers' swatches
-    int tab = 0;
+    CarouselDocument::Content content;
+    QVector<QColor> colours;  // the colour pickers' swatches, window order
     friend bool operator==(const WindowState&, const WindowState&) = default;
 };
 

@@ -75,7 +75,15 @@ Text textOf(const Json& value, const std::string& key)
 {
     if (!value.is_string())
         wrongType(key, Fault::Expected::String);
-    return utf8ToLocal(value.get_ref<const std::string&>());
+    const std::string& utf8 = value.get_ref<const std::string&>();
+    if (utf8.find('\0') != std::string::npos) {
+        // A text ends at a NUL: what follows it would be lost without a word.
+        Fault fault;
+        fault.kind = Fault::Kind::NulInText;
+        fault.key = key;
+        throw Stop{fault};
+    }
+    return utf8ToLocal(utf8);
 }
 
 bool boolOf(const Json& value, const std::string& key)
@@ -229,7 +237,7 @@ std::vector<ImageGroup> groupsOf(const Json& value, std::vector<std::string>& un
         fault.kind = Fault::Kind::NoGroups;
         throw Stop{fault};
     }
-    if (value.size() > kMaximumGroupsInFile) {
+    if (value.size() > static_cast<std::size_t>(kMaximumGroups)) {
         fault.kind = Fault::Kind::TooManyGroups;
         fault.count = value.size();
         throw Stop{fault};

@@ -5,6 +5,7 @@
 // settings or the first fault, never a mixture.
 #pragma once
 
+#include "generator/carousel_rules.h"
 #include "generator/carousel_settings.h"
 
 #include <cstddef>
@@ -18,9 +19,6 @@ namespace zova {
 // The format version written into every file. A file without the key is read as this
 // version (files written by hand for zova-assemble have none).
 constexpr int kSettingsFormatVersion = 1;
-
-// A carousel holds at most the first group and 200 added ones.
-constexpr std::size_t kMaximumGroupsInFile = 201;
 
 // What a settings file holds: the carousel settings and the one check box of the window
 // that no command reads.
@@ -41,6 +39,7 @@ struct SettingsFileFault {
         TooManyHotspots,  // key: the group's "groups[2].hotspots"; count: how many it holds
         BelowMinimum,     // key: the hotspot's field, "groups[2].hotspots[0].width"; minimum
         OutsidePicture,   // key: the hotspot, "groups[2].hotspots[0]"; pictureWidth, pictureHeight
+        NulInText,       // key: the text that holds a NUL (U+0000), which no text keeps
     };
     enum class Expected { String, Boolean, Object, Array, Integer, NavigationStyle };
 

@@ -52,36 +52,6 @@ bool parseHistoryName(std::string_view name, std::string& stamp, long& sequence)
 
 }  // namespace
 
-FileReadResult readWholeFile(const fs::path& path, std::size_t maxBytes)
-{
-    FileReadResult result;
-    result.error = platform::readWholeFile(path, maxBytes, result.bytes);
-    result.tooLarge = result.error == std::errc::file_too_large;
-    return result;
-}
-
-FileWriteResult replaceFileContents(const fs::path& path, const std::string& bytes)
-{
-    fs::path target = path;
-    std::error_code ignored;
-    if (fs::is_symlink(fs::symlink_status(path, ignored))) {
-        // Replace what the link points to, not the link; a dangling link is replaced itself.
-        const fs::path resolved = fs::canonical(path, ignored);
-        if (!ignored)
-            target = resolved;
-    }
-    const platform::SaveResult saved = platform::replaceFile(target, bytes);
-    FileWriteResult result;
-    result.error = saved.error;
-    switch (saved.failedAt) {
-    case platform::SaveStep::None: result.failedAt = FileWriteResult::Step::None; break;
-    case platform::SaveStep::Create: result.failedAt = FileWriteResult::Step::Create; break;
-    case platform::SaveStep::Write: result.failedAt = FileWriteResult::Step::Write; break;
-    case platform::SaveStep::Rename: result.failedAt = FileWriteResult::Step::Rename; break;
-    }
-    return result;
-}
-
 std::string settingsFileName(const DateTime& moment, int sequence)
 {
     char stamp[64];
@@ -121,21 +91,21 @@ std::vector<fs::path> historyFiles(const fs::path& folder)
     return paths;
 }
 
-FileWriteResult addHistoryEntry(const fs::path& folder, const DateTime& moment, const std::string& bytes,
-                                std::size_t keep)
+platform::SaveResult addHistoryEntry(const fs::path& folder, const DateTime& moment, const std::string& bytes,
+                                     std::size_t keep)
 {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) {
-        FileWriteResult result;
-        result.failedAt = FileWriteResult::Step::Create;
+        platform::SaveResult result;
+        result.failedAt = platform::SaveStep::Create;
         result.error = error;
         return result;
     }
     int sequence = 1;
     while (fs::exists(fs::symlink_status(folder / platform::utf8Path(settingsFileName(moment, sequence)), error)))
         ++sequence;
-    const FileWriteResult result = replaceFileContents(folder / platform::utf8Path(settingsFileName(moment, sequence)), bytes);
+    const platform::SaveResult result = platform::replaceFile(folder / platform::utf8Path(settingsFileName(moment, sequence)), bytes);
     if (!result.ok())
         return result;
     const std::vector<fs::path> files = historyFiles(folder);

@@ -1,8 +1,9 @@
-// Settings files on disk: whole-file reading, saving by writing a new file and renaming it
-// over the old one, and the history folder of generated carousels. No Qt; names given as
+// Settings files on disk: their names and the history folder of generated carousels. The
+// files themselves are read and replaced through platform/files.h. No Qt; names given as
 // text are UTF-8 (platform/files.h: utf8Path).
 #pragma once
 
+#include "platform/files.h"
 #include "text/datetime.h"
 
 #include <cstddef>
@@ -13,29 +14,6 @@
 #include <vector>
 
 namespace zova {
-
-struct FileReadResult {
-    std::string bytes;
-    std::error_code error;  // empty when the whole file was read
-    bool tooLarge = false;  // the file is larger than the limit given (error is then set too)
-};
-
-// Reads the whole file, refusing one larger than maxBytes, a folder (is_a_directory) and
-// anything else that is not a plain file (invalid_argument), such as a pipe or a device.
-FileReadResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes);
-
-struct FileWriteResult {
-    enum class Step { None, Create, Write, Rename };
-    Step failedAt = Step::None;  // None: written
-    std::error_code error;
-    bool ok() const { return failedAt == Step::None; }
-};
-
-// Writes the bytes to a new file beside `path` and renames it over `path`, so that `path`
-// holds either its old content or the whole new one. A file that exists keeps its
-// permissions; a symbolic link is followed and its target replaced. On failure the new
-// file is removed and `path` is untouched.
-FileWriteResult replaceFileContents(const std::filesystem::path& path, const std::string& bytes);
 
 // "轮播设置_2026-12-13_09-05-03.json" (UTF-8), and with a sequence number above 1 a
 // suffix "_2", "_3" ... for more files in the same second.
@@ -50,7 +28,7 @@ std::vector<std::filesystem::path> historyFiles(const std::filesystem::path& fol
 
 // Writes one entry named after the moment, creating the folder when needed, and then
 // removes the oldest entries beyond `keep`.
-FileWriteResult addHistoryEntry(const std::filesystem::path& folder, const DateTime& moment,
+platform::SaveResult addHistoryEntry(const std::filesystem::path& folder, const DateTime& moment,
                                 const std::string& bytes, std::size_t keep = kHistoryLength);
 
 }  // namespace zova

@@ -86,6 +86,7 @@ void startExchanges() { platform::startHttpTransfers(); }
 std::string runExchange(const Text& url, HttpOptions& options) {
     options.status = 0;
     options.failure = "the address cannot be used";
+    options.failureKind = HttpFailure::BadAddress;
 
     const int method = (options.method < 0 || options.method > 2) ? 0 : options.method;
     const UrlParts parts = splitUrl(url);
@@ -124,12 +125,18 @@ std::string runExchange(const Text& url, HttpOptions& options) {
     platform::HttpTransferResult result = platform::runHttpTransfer(request);
     if (!result.addressUsable) return {};
     options.status = result.status;
-    if (result.cancelled)
+    if (result.cancelled) {
         options.failure = "cancelled";
-    else if (result.bodyTooLarge)
+        options.failureKind = HttpFailure::Cancelled;
+    } else if (result.bodyTooLarge) {
         options.failure = "the body is larger than " + std::to_string(options.maximumBodyBytes) + " bytes";
-    else
+        options.failureKind = HttpFailure::TooLarge;
+    } else {
         options.failure = result.failure;
+        options.failureKind = result.failure.empty() ? HttpFailure::None : result.failureKind;
+    }
+    if (!options.failure.empty() && options.failureKind == HttpFailure::None)
+        options.failureKind = HttpFailure::Other;
 
     // A failed exchange keeps whatever body arrived before the failure.
     Text responseHeaders;

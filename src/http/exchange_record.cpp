@@ -159,7 +159,8 @@ std::string encodeAnswer(const std::string& body, const HttpOptions& options) {
         .field(options.receivedCookies.view())
         .field(options.responseHeaders.view())
         .number(options.status)
-        .field(options.failure);
+        .field(options.failure)
+        .number(static_cast<long long>(options.failureKind));
     return writer.record();
 }
 
@@ -173,7 +174,9 @@ std::optional<ExchangeAnswer> decodeAnswer(std::string_view bytes) {
     const auto responseHeaders = reader->field();
     const auto status = reader->number();
     const auto failure = reader->field();
+    const auto failureKind = reader->number();
     if (!body || !hasCookies || !cookies || !receivedCookies || !responseHeaders || !status || !failure ||
+        !failureKind || *failureKind < 0 || *failureKind > static_cast<long long>(HttpFailure::Other) ||
         !reader->atEnd())
         return std::nullopt;
     ExchangeAnswer answer;
@@ -183,6 +186,7 @@ std::optional<ExchangeAnswer> decodeAnswer(std::string_view bytes) {
     answer.responseHeaders = Text(*responseHeaders);
     answer.status = static_cast<int>(*status);
     answer.failure = std::string(*failure);
+    answer.failureKind = static_cast<HttpFailure>(*failureKind);
     return answer;
 }
 
@@ -192,6 +196,7 @@ void applyAnswer(ExchangeAnswer&& answer, HttpOptions& options) {
     options.responseHeaders = std::move(answer.responseHeaders);
     options.status = answer.status;
     options.failure = std::move(answer.failure);
+    options.failureKind = answer.failureKind;
 }
 
 }  // namespace zova

@@ -29,6 +29,7 @@ struct ExchangeAnswer {
     Text responseHeaders;
     int status = 0;
     std::string failure;
+    HttpFailure failureKind = HttpFailure::None;
 };
 
 std::string encodeRequest(const Text& url, const HttpOptions& options);

@@ -78,16 +78,19 @@ std::string HttpRequest(const Text& url, HttpOptions& options) {
     const std::string program = helperProgram();
     if (program.empty()) {
         options.failure = "no network helper (zova-fetch) among: " + candidateList();
+        options.failureKind = HttpFailure::Helper;
         return {};
     }
     platform::HelperProcess helper(program);
     if (!helper.problem().empty()) {
         options.failure = helper.problem();
+        options.failureKind = HttpFailure::Helper;
         return {};
     }
     auto answer = decodeAnswer(exchange(helper, encodeRequest(url, options), options.cancel));
     if (!answer) {
         options.failure = "the network helper ended without an answer";
+        options.failureKind = HttpFailure::Helper;
         return {};
     }
     std::string body = std::move(answer->body);

@@ -1,14 +1,16 @@
 // One synchronous HTTP exchange per call. No state is shared between calls.
 //
 // Each call runs in a short-lived helper process of ours, zova-fetch, which does the
-// exchange on libcurl: libcurl and the TLS, Kerberos and LDAP libraries it links are
-// loaded only while a request runs, never into the program's own process, which keeps
-// the program's start and resident memory close to a plain window's.
+// exchange on the system's HTTP stack through src/platform (libcurl on Linux, WinHTTP on
+// Windows): that stack and the TLS libraries it loads are in memory only while a request
+// runs, never in the program's own process, which keeps the program's start and resident
+// memory close to a plain window's.
 //
 // What the server receives: the request line (HTTP/1.1), Host, User-Agent (the default
 // agent, or the caller's own User-Agent line where it stands in extraHeaders), the header
 // text built from extraHeaders and the defaults, and for a POST its Content-Length; no
-// other header of libcurl's own, and never "Expect". GET and HEAD carry no body; a POST
+// other header of the system stack's own (platform/http_transfer.h lists what one cannot
+// keep from adding), and never "Expect". GET and HEAD carry no body; a POST
 // carries postBytes, or the bytes of postText when postBytes is empty.
 //
 // Addresses: only "http://" or "https://" at the very start counts as a scheme (in any
@@ -36,6 +38,7 @@
 // counts as failed.
 #pragma once
 
+#include "platform/http_transfer.h"
 #include "text/text.h"
 
 #include <atomic>
@@ -45,6 +48,10 @@
 #include <vector>
 
 namespace zova {
+
+// What ended an exchange before its end (platform/http_transfer.h): a kind that reads the
+// same whatever the system's language, beside the failure's text for the log.
+using HttpFailure = platform::HttpFailure;
 
 struct HttpOptions {
     int method = 0;               // 0 GET, 1 POST, 2 HEAD; anything else is GET
@@ -74,6 +81,7 @@ struct HttpOptions {
     // Outputs describing the exchange itself, set by every call.
     int status = 0;       // status code of the final response; 0 when none arrived
     std::string failure;  // why the exchange did not run to its end; empty when it did
+    HttpFailure failureKind = HttpFailure::None;
 };
 
 // Longest wait between two looks at HttpOptions::cancel.

@@ -26,22 +26,31 @@ inline std::string pathUtf8(const std::filesystem::path& path)
 // program is a matter of the name.
 std::error_code makeExecutable(const std::filesystem::path& path);
 
-// Reads the whole regular file into `bytes`. Errors: a folder is is_a_directory, anything
-// else that is not a regular file (a pipe, a device) invalid_argument, more than maxBytes
+struct FileRead {
+    std::string bytes;      // empty after an error
+    std::error_code error;  // empty when the whole file was read
+    bool tooLarge() const { return error == std::errc::file_too_large; }
+};
+
+// Reads the whole regular file. Errors: a folder is is_a_directory, anything else that is
+// not a regular file (a pipe, a device) invalid_argument, more than maxBytes
 // file_too_large; the others as the system reports them, as std::errc conditions where one
-// fits. `bytes` is empty after an error.
-std::error_code readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& bytes);
+// fits.
+FileRead readWholeFile(const std::filesystem::path& path, std::size_t maxBytes);
 
 enum class SaveStep { None, Create, Write, Rename };
 
 struct SaveResult {
     SaveStep failedAt = SaveStep::None;  // None: saved
     std::error_code error;
+    bool ok() const { return failedAt == SaveStep::None; }
 };
 
 // Writes the bytes to a new file in the folder of `target`, makes them durable, then puts
-// the new file in the place of `target` (which must not be a link). An existing file keeps
-// its permissions. On failure the new file is removed and `target` is untouched.
+// the new file in the place of `target`, so that `target` holds either its old content or
+// the whole new one. An existing file keeps its permissions; a symbolic link is followed
+// and its target replaced (a dangling one is replaced itself). On failure the new file is
+// removed and `target` is untouched.
 SaveResult replaceFile(const std::filesystem::path& target, const std::string& bytes);
 
 }  // namespace zova::platform

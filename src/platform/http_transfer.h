@@ -15,6 +15,21 @@
 
 namespace zova::platform {
 
+// What ended a transfer before its end, the same on every system. The failure's text is
+// for the log only: on Windows it comes from the system in the user's language.
+enum class HttpFailure {
+    None,
+    BadAddress,     // the address cannot be used: nothing was tried
+    HostNotFound,   // the name lookup knows no such host
+    CannotConnect,  // nothing answered at the address, or the connection broke
+    TimedOut,       // connecting, or waiting for data, took longer than allowed
+    Secure,         // no secure connection (the certificate, the TLS handshake)
+    TooLarge,       // the body is larger than allowed
+    Cancelled,
+    Helper,         // the network helper could not run or gave no answer
+    Other,
+};
+
 struct HttpTransferRequest {
     std::string verb;  // "GET", "POST" or "HEAD"
     bool secure = false;
@@ -51,6 +66,7 @@ struct HttpTransferResult {
     bool cancelled = false;
     bool bodyTooLarge = false;
     std::string failure;  // why the transfer did not run to its end; empty when it did
+    HttpFailure failureKind = HttpFailure::None;
 };
 
 HttpTransferResult runHttpTransfer(const HttpTransferRequest& request);

@@ -1,5 +1,6 @@
 #include "shell/commands.h"
 
+#include "document/carousel_document.h"
 #include "editor/main_window.h"
 #include "shell/generate_command.h"
 #include "shell/preview_command.h"
@@ -10,7 +11,8 @@ void connectCommands(MainWindow& window)
 {
     QObject::connect(&window, &MainWindow::generateClicked, &window, [&window] { generateAndCopy(window); });
     QObject::connect(&window, &MainWindow::previewClicked, &window, [&window] { runPreviewCommand(window); });
-    QObject::connect(&window, &MainWindow::settingsChanged, &window, [&window] { scheduleLivePreview(window); });
+    // The live preview follows the document.
+    QObject::connect(&window.document(), &CarouselDocument::changed, &window, [&window] { scheduleLivePreview(window); });
 }
 
 }  // namespace zova

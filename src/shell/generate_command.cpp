@@ -6,6 +6,7 @@
 #include "editor/message_box.h"
 #include "editor/settings_file_commands.h"
 #include "generator/assembly.h"
+#include "generator/carousel_rules.h"
 #include "text/datetime.h"
 #include "text/qt_text.h"
 
@@ -17,34 +18,27 @@ namespace zova {
 
 namespace {
 
-int integerOfBox(const QLineEdit* box) { return integerValue(fromQString(box->text())); }
-
-bool firstPictureMissing(const MainWindow& window)
+std::vector<SettingsProblem> generationProblems(const MainWindow& window)
 {
-    const QString address = window.groupList().row(0).pictureBox->text();
-    return address.isEmpty() || address == QStringLiteral("代码框，请把你的模块代码粘贴到这里！");
+    return window.document().validate(SettingsUse::Generate);
 }
 
-// The height is only looked at once the width has passed.
-bool moduleSizeFits(const MainWindow& window)
-{
-    return integerOfBox(window.controls().moduleWidth) >= 991 && integerOfBox(window.controls().moduleHeight) >= 11;
-}
+QString messageOf(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
-bool generationInputsPass(const MainWindow& window) { return !firstPictureMissing(window) && moduleSizeFits(window); }
+bool generationInputsPass(const MainWindow& window) { return generationProblems(window).empty(); }
 
 bool checkGenerationInputs(MainWindow& window)
 {
-    if (firstPictureMissing(window)) {
-        showMessage(QStringLiteral("请先填写好自己的代码再生成全屏代码！"));
+    const std::vector<SettingsProblem> problems = generationProblems(window);
+    if (problems.empty())
+        return true;
+    if (problems.front().kind == SettingsProblem::Kind::FirstPictureMissing) {
+        showMessage(QString::fromStdString(problemMessage(problems.front())));
         return false;
     }
-    if (moduleSizeFits(window))
-        return true;
-    const bool ok = showMessage(QStringLiteral("请检查模块宽度或模块高度是否填写正确，如果模块宽度小于990px就不需要用到此功能哦！\r\n"
-                                               "点击确定返回修改，点击取消继续生成代码！"),
+    const bool ok = showMessage(QString::fromStdString(problemMessage(problems.front())),
                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Critical);
     // OK goes back to the window; Cancel or closing the box goes on with the values as they are.
     return !ok;
@@ -56,11 +50,11 @@ std::optional<ModuleInputs> takeModuleInputs(MainWindow& window, CharacterQuesti
         return std::nullopt;
     if (characters == CharacterQuestion::Ask && !confirmCharacters(window, CharacterUse::Generate))
         return std::nullopt;
-    SavedSettings saved = window.readSavedSettings();
+    SavedSettings saved = window.document().savedSettings();
     ModuleInputs inputs{saved.carousel, currentTemplateSet(), std::move(saved)};
     if (inputs.templates->isEmpty()) {
         // No template set has arrived: the module would be an empty text.
-        showMessage(QStringLiteral("模板尚未加载完成，请稍后再试！"));
+        showMessage(messageOf(messages::kTemplatesNotLoaded));
         return std::nullopt;
     }
     return inputs;
@@ -79,7 +73,7 @@ void generateAndCopy(MainWindow& window)
     if (clipboard->text(QClipboard::Clipboard) != moduleText)
         return;  // the clipboard did not take it: nothing to report
     addToSettingsHistory(inputs->saved);
-    showMessage(QStringLiteral("京东全屏模块代码生成并复制成功！请直接粘贴到您的京东店铺990自定义模块中使用！"));
+    showMessage(messageOf(messages::kModuleCopied));
 }
 
 }  // namespace zova

@@ -12,8 +12,8 @@ namespace zova {
 
 class MainWindow;
 
-// Reads the first picture address and the module size; may show message boxes.
-// Returns true to proceed.
+// Checks the document by the rules before generating (carousel_rules.h: the first picture
+// address and the module size); may show message boxes. Returns true to proceed.
 bool checkGenerationInputs(MainWindow& window);
 
 // The same checks without asking: true when neither would stop or ask (a first picture

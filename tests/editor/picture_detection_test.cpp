@@ -166,7 +166,7 @@ TEST_F(PictureDetectionTest, OpenedFileKeepsItsSize)
     saved.carousel.groups.front().pictureAddress = fromQString(server.url("/banner.png"));
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("size.json"));
-    ASSERT_TRUE(replaceFileContents(QFile::encodeName(file).toStdString(), settingsJson(saved)).ok());
+    ASSERT_TRUE(platform::replaceFile(QFile::encodeName(file).toStdString(), settingsJson(saved)).ok());
     QSignalSpy finished(&window.pictureSizeDetector(), &PictureSizeDetector::detectionFinished);
     ASSERT_TRUE(openSettingsFile(window, file));
     EXPECT_EQ(firstPicture()->text(), server.url("/banner.png"));

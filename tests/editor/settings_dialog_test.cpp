@@ -209,7 +209,7 @@ TEST_F(SettingsDialogTest, GeneratedCarouselsGoIntoTheHistory)
         BoxScript script({Answer::Ok});
         generateAndCopy(window);
         ASSERT_EQ(historyFiles(history).size(), static_cast<std::size_t>(i + 1));
-        const std::string newest = readWholeFile(historyFiles(history).back(), 1 << 20).bytes;
+        const std::string newest = platform::readWholeFile(historyFiles(history).back(), 1 << 20).bytes;
         const SettingsFileReading reading = readSettingsJson(newest);
         ASSERT_TRUE(reading.settings);
         EXPECT_EQ(*reading.settings, window.readSavedSettings());

@@ -2,6 +2,7 @@
 // the history; and the saved file through zova-assemble and the Python model gives the
 // bytes the window copies.
 #include "support/box_script.h"
+#include "editor/edit_history.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/settings_file_commands.h"
@@ -269,11 +270,11 @@ TEST_F(SettingsWindowTest, HandWrittenFilesOpenAsTheAssemblerReadsThem)
 {
     const QString templates = templateFolder();
     typeCarousel(window);
-    // Texts a box shows in its own way: line breaks, a tab, a zero character, characters
-    // GBK lacks, a long address.
+    // Texts a box shows in its own way: line breaks, a tab, a control character,
+    // characters GBK lacks, a long address.
     const QString awkward = path("awkward.json");
     writeBytes(awkward, QStringLiteral("{\"slideInterval\": \"4\\n5\", \"focusColour\": \"#FFF\\t\\r\\n\", "
-                                       "\"borderColour\": \"红\\u0000蓝\", \"cardWidth\": \"😀€\", "
+                                       "\"borderColour\": \"红\\u0001蓝\", \"cardWidth\": \"😀€\", "
                                        "\"groups\": [{\"linkAddress\": \"http://shop.example/%1\"}, {}]}")
                            .arg(QString(20000, QLatin1Char('x')))
                            .toUtf8());
@@ -319,6 +320,84 @@ TEST_F(SettingsWindowTest, HandWrittenFilesOpenAsTheAssemblerReadsThem)
     ASSERT_EQ(window.groupList().addedGroupCount(), 2);
     EXPECT_EQ(window.groupList().row(2).pictureBox->text(), QStringLiteral("p3.jpg"));
     EXPECT_EQ(window.groupList().row(2).linkBox->text(), QString());
+}
+
+// Addresses with a line break or a tab are kept as the file has them, in every group: the
+// window copies what the assembler writes, saving again keeps them, and undo and redo of
+// the opening bring them back whole. (Only what the designer pastes or drops into an
+// address box is split into groups.) A NUL, after which no text keeps anything, is refused
+// by both in the same words, naming the box.
+TEST_F(SettingsWindowTest, AddressesWithBreaksTabsAndNulsAreKeptOrRefusedAsTheAssemblerDoes)
+{
+    const QString templates = templateFolder();
+    const struct {
+        const char* name;
+        const char* json;
+        QStringList asked;      // the boxes the question before generating names
+        const char* refusal;    // the reason both give for refusing the file; null: opened
+    } table[] = {
+        {"line break in the only link", R"({"groups": [{"linkAddress": "http://shop.example/a\nkept"}]})",
+         {"第1组链接地址"}, nullptr},
+        {"breaks in a later group",
+         R"({"groups": [{"pictureAddress": "a.jpg"}, {"pictureAddress": "b.jpg\r\nc.jpg", "linkAddress": "x\ny"},)"
+         R"( {"linkAddress": "last"}]})",
+         {"第2组图片地址", "第2组链接地址"}, nullptr},
+        {"tabs", R"({"groups": [{"pictureAddress": "p\tq.jpg", "linkAddress": "\tl"}, {"pictureAddress": "z"}]})",
+         {"第1组图片地址", "第1组链接地址"}, nullptr},
+        {"NUL in a later link", R"({"groups": [{"pictureAddress": "a.jpg"}, {"linkAddress": "l\u0000m"}]})", {},
+         "“第2组链接地址”中有空字符"},
+        {"NUL in a box of the window", R"({"focusColour": "#FFF\u0000#000"})", {}, "“焦点色”中有空字符"},
+    };
+    for (const auto& row : table) {
+        const QString file = path("addresses.json");
+        writeBytes(file, QByteArray(row.json));
+        const SettingsFileReading reading = readSettingsJson(row.json);
+        const SavedSettings before = window.readSavedSettings();
+        QProcess assembler;
+        auto assemble = [&](const QString& time) {
+            assembler.start(QStringLiteral(ZOVA_ASSEMBLE_PATH), {QStringLiteral("--settings"), file,
+                                                                 QStringLiteral("--templates"), templates,
+                                                                 QStringLiteral("--time"), time});
+            return assembler.waitForFinished(60000);
+        };
+
+        if (row.refusal != nullptr) {
+            BoxScript script({Answer::Ok});
+            EXPECT_FALSE(openSettingsFile(window, file)) << row.name;
+            ASSERT_EQ(script.seen.size(), 1u) << row.name;
+            const QString reason = script.seen[0].text.section(QLatin1Char('\n'), 1);
+            EXPECT_TRUE(reason.startsWith(QString::fromUtf8(row.refusal))) << reason.toStdString();
+            EXPECT_EQ(window.readSavedSettings(), before) << row.name;
+            ASSERT_TRUE(assemble(QStringLiteral("2014-11-27 09:05:03")));
+            EXPECT_EQ(assembler.exitCode(), 2) << row.name;
+            EXPECT_TRUE(assembler.readAllStandardOutput().isEmpty()) << row.name;
+            EXPECT_TRUE(QString::fromUtf8(assembler.readAllStandardError()).contains(reason)) << row.name;
+            continue;
+        }
+
+        ASSERT_TRUE(reading.settings) << row.name;
+        ASSERT_TRUE(openSettingsFile(window, file)) << row.name;
+        EXPECT_EQ(window.readSavedSettings(), *reading.settings) << row.name;
+        EXPECT_EQ(window.groupList().groupCount(), static_cast<int>(reading.settings->carousel.groups.size())) << row.name;
+
+        const QString copied = generate(window, row.asked);
+        ASSERT_TRUE(assemble(generationTime(copied)));
+        EXPECT_EQ(assembler.exitCode(), 0) << row.name;
+        EXPECT_EQ(assembler.readAllStandardOutput(), QByteArray::fromStdString(fromQString(copied).bytes())) << row.name;
+
+        {
+            BoxScript script({Answer::Ok});
+            ASSERT_TRUE(saveSettingsFile(window, path("again.json"))) << row.name;
+        }
+        const SettingsFileReading again = readSettingsJson(bytesOf(path("again.json")).toStdString());
+        ASSERT_TRUE(again.settings) << row.name;
+        EXPECT_EQ(again.settings->carousel.groups, reading.settings->carousel.groups) << row.name;
+
+        window.editHistory().undo();
+        EXPECT_EQ(window.readSavedSettings(), before) << row.name;
+        window.editHistory().redo();
+        EXPECT_EQ(window.readSavedSettings(), *reading.settings) << row.name;
+    }
 }
 
 // A misspelt key is not silently lost: the file opens and the designer is told which keys

@@ -32,16 +32,16 @@ namespace zova {
 
 void PrintTo(const WindowState& state, std::ostream* out)
 {
-    *out << "texts[" << QStringList(state.texts.begin(), state.texts.end()).join(QLatin1Char('|')).toStdString() << "] groups[";
-    for (const auto& [picture, link] : state.groups)
-        *out << picture.toStdString() << "," << link.toStdString() << ";";
-    *out << "] checks[";
-    for (bool check : state.checks)
-        *out << check;
-    *out << "] colours[";
+    const CarouselDocument::Content& content = state.content;
+    *out << "texts[" << QStringList(content.texts.begin(), content.texts.end()).join(QLatin1Char('|')).toStdString()
+         << "] groups[";
+    for (const CarouselDocument::Group& group : content.groups)
+        *out << group.picture.toStdString() << "," << group.link.toStdString() << ";";
+    *out << "] flags[" << content.verticalSliding << content.fadeEffect << content.hideArrows << content.noStyle
+         << content.openLinksInNewWindow << "] colours[";
     for (const QColor& colour : state.colours)
         *out << colour.name().toStdString();
-    *out << "] tab " << state.tab;
+    *out << "] style " << static_cast<int>(content.navigationStyle);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // The settings file format, saving by replacing, and the history folder (no Qt): what
 // behaves the same on every system. settings_storage_<system>_test.cpp has the rest.
+#include "generator/carousel_rules.h"
 #include "generator/settings_file.h"
 #include "generator/settings_storage.h"
 #include "text/charset.h"
@@ -261,6 +262,10 @@ TEST(SettingsFile, FaultsNameWhatIsWrong)
         {"version huge", R"({"formatVersion": 18446744073709551615})", Kind::UnknownVersion, "", Expected::String},
         {"no groups", R"({"groups": []})", Kind::NoGroups, "", Expected::String},
         {"202 groups", tooMany, Kind::TooManyGroups, "", Expected::String},
+        {"NUL in a later link", R"({"groups": [{}, {"linkAddress": "a\u0000b"}]})", Kind::NulInText,
+         "groups[1].linkAddress", Expected::String},
+        {"NUL at the end of a box", R"({"borderColour": "#FFF\u0000"})", Kind::NulInText, "borderColour",
+         Expected::String},
     };
     for (const auto& row : table) {
         const SettingsFileReading reading = readSettingsJson(row.json);
@@ -272,6 +277,9 @@ TEST(SettingsFile, FaultsNameWhatIsWrong)
             EXPECT_EQ(reading.fault->expected, row.expected) << row.name;
         }
     }
+    // The window and zova-assemble name the box in the same words.
+    EXPECT_NE(nulInTextMessage("groups[1].linkAddress").find("“第2组链接地址”"), std::string::npos);
+    EXPECT_NE(nulInTextMessage("cutBelow").find("“消除下方”"), std::string::npos);
     EXPECT_EQ(readSettingsJson(R"({"formatVersion": 2})").fault->version, 2);
     EXPECT_EQ(readSettingsJson(tooMany).fault->count, 202u);
     // The place of a syntax error, counted in lines and columns from 1.
@@ -284,16 +292,16 @@ TEST(SettingsStorage, ReplacingWritesTheWholeFile)
 {
     TempFolder folder;
     const fs::path file = folder.path / u8"设置.json";
-    ASSERT_TRUE(replaceFileContents(file, "first").ok());
+    ASSERT_TRUE(platform::replaceFile(file, "first").ok());
     EXPECT_EQ(contentsOf(file), "first");
-    ASSERT_TRUE(replaceFileContents(file, "second, longer").ok());
+    ASSERT_TRUE(platform::replaceFile(file, "second, longer").ok());
     EXPECT_EQ(contentsOf(file), "second, longer");
-    ASSERT_TRUE(replaceFileContents(file, "").ok());
+    ASSERT_TRUE(platform::replaceFile(file, "").ok());
     EXPECT_EQ(contentsOf(file), "");
     // A file name without a folder is taken in the current folder.
     const fs::path here = fs::current_path();
     fs::current_path(folder.path);
-    const bool bare = replaceFileContents(u8"当前.json", "bare").ok();
+    const bool bare = platform::replaceFile(u8"当前.json", "bare").ok();
     fs::current_path(here);
     EXPECT_TRUE(bare);
     EXPECT_EQ(contentsOf(folder.path / u8"当前.json"), "bare");
@@ -307,16 +315,16 @@ TEST(SettingsStorage, FailedSavesKeepTheOldFile)
     TempFolder folder;
     const fs::path plain = folder.path / "plain";
     writeFile(plain, "not a folder");
-    const FileWriteResult underFile = replaceFileContents(plain / "settings.json", "x");
-    EXPECT_EQ(underFile.failedAt, FileWriteResult::Step::Create);
+    const platform::SaveResult underFile = platform::replaceFile(plain / "settings.json", "x");
+    EXPECT_EQ(underFile.failedAt, platform::SaveStep::Create);
     EXPECT_TRUE(underFile.error);
     EXPECT_EQ(contentsOf(plain), "not a folder");
 
     const fs::path taken = folder.path / "taken.json";
     fs::create_directory(taken);
     writeFile(taken / "inside", "kept");
-    const FileWriteResult onFolder = replaceFileContents(taken, "x");
-    EXPECT_EQ(onFolder.failedAt, FileWriteResult::Step::Rename);
+    const platform::SaveResult onFolder = platform::replaceFile(taken, "x");
+    EXPECT_EQ(onFolder.failedAt, platform::SaveStep::Rename);
     EXPECT_TRUE(onFolder.error);
     EXPECT_TRUE(fs::is_directory(taken));
     EXPECT_EQ(contentsOf(taken / "inside"), "kept");
@@ -328,22 +336,22 @@ TEST(SettingsStorage, WholeFileReading)
 {
     TempFolder folder;
     writeFile(folder.path / u8"甲.json", "{}");
-    EXPECT_EQ(readWholeFile(folder.path / u8"甲.json", 2).bytes, "{}");
-    EXPECT_FALSE(readWholeFile(folder.path / u8"甲.json", 2).error);
-    const FileReadResult large = readWholeFile(folder.path / u8"甲.json", 1);
-    EXPECT_TRUE(large.tooLarge);
+    EXPECT_EQ(platform::readWholeFile(folder.path / u8"甲.json", 2).bytes, "{}");
+    EXPECT_FALSE(platform::readWholeFile(folder.path / u8"甲.json", 2).error);
+    const platform::FileRead large = platform::readWholeFile(folder.path / u8"甲.json", 1);
+    EXPECT_TRUE(large.tooLarge());
     EXPECT_EQ(large.error, std::errc::file_too_large);
     EXPECT_TRUE(large.bytes.empty());
     writeFile(folder.path / "empty.json", "");
-    const FileReadResult empty = readWholeFile(folder.path / "empty.json", 0);
+    const platform::FileRead empty = platform::readWholeFile(folder.path / "empty.json", 0);
     EXPECT_FALSE(empty.error);
     EXPECT_TRUE(empty.bytes.empty());
     // Larger than one read.
     const std::string big(200000, 'b');
     writeFile(folder.path / "big.json", big);
-    EXPECT_EQ(readWholeFile(folder.path / "big.json", big.size()).bytes, big);
-    EXPECT_EQ(readWholeFile(folder.path / "absent.json", 100).error, std::errc::no_such_file_or_directory);
-    EXPECT_EQ(readWholeFile(folder.path, 100).error, std::errc::is_a_directory);
+    EXPECT_EQ(platform::readWholeFile(folder.path / "big.json", big.size()).bytes, big);
+    EXPECT_EQ(platform::readWholeFile(folder.path / "absent.json", 100).error, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(platform::readWholeFile(folder.path, 100).error, std::errc::is_a_directory);
 }
 
 TEST(SettingsHistory, KeepsTheNewestAndLeavesOtherFilesAlone)
@@ -387,7 +395,7 @@ TEST(SettingsHistory, HistoryFolderThatCannotBeMadeIsReported)
 {
     TempFolder root;
     writeFile(root.path / "file", "");
-    const FileWriteResult result = addHistoryEntry(root.path / "file" / "history", {2026, 1, 1, 0, 0, 0}, "x");
+    const platform::SaveResult result = addHistoryEntry(root.path / "file" / "history", {2026, 1, 1, 0, 0, 0}, "x");
     EXPECT_FALSE(result.ok());
     EXPECT_TRUE(result.error);
 }

@@ -24,9 +24,9 @@ TEST(SettingsStoragePosix, ReplacingKeepsPermissionsAndFollowsLinks)
 {
     TempFolder folder;
     const fs::path file = folder.path / "设置.json";
-    ASSERT_TRUE(replaceFileContents(file, "first").ok());
+    ASSERT_TRUE(platform::replaceFile(file, "first").ok());
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-    ASSERT_TRUE(replaceFileContents(file, "second, longer").ok());
+    ASSERT_TRUE(platform::replaceFile(file, "second, longer").ok());
     EXPECT_EQ(contentsOf(file), "second, longer");
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
@@ -34,7 +34,7 @@ TEST(SettingsStoragePosix, ReplacingKeepsPermissionsAndFollowsLinks)
     // A link is followed: the file it points to gets the new text.
     const fs::path link = folder.path / "link.json";
     fs::create_symlink(file, link);
-    ASSERT_TRUE(replaceFileContents(link, "through the link").ok());
+    ASSERT_TRUE(platform::replaceFile(link, "through the link").ok());
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(contentsOf(file), "through the link");
     EXPECT_EQ(folder.countOf(".zova-save"), 0);
@@ -47,7 +47,7 @@ TEST(SettingsStoragePosix, FailedSavesSayWhy)
     TempFolder folder;
     const fs::path plain = folder.path / "plain";
     writeFile(plain, "not a folder");
-    EXPECT_EQ(replaceFileContents(plain / "settings.json", "x").error, std::errc::not_a_directory);
+    EXPECT_EQ(platform::replaceFile(plain / "settings.json", "x").error, std::errc::not_a_directory);
 
     const fs::path old = folder.path / "old.json";
     const std::string oldText(1000, 'o');
@@ -58,10 +58,10 @@ TEST(SettingsStoragePosix, FailedSavesSayWhy)
     struct rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const FileWriteResult tooBig = replaceFileContents(old, std::string(100000, 'n'));
+    const platform::SaveResult tooBig = platform::replaceFile(old, std::string(100000, 'n'));
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
-    EXPECT_EQ(tooBig.failedAt, FileWriteResult::Step::Write);
+    EXPECT_EQ(tooBig.failedAt, platform::SaveStep::Write);
     EXPECT_EQ(tooBig.error, std::errc::file_too_large);
     EXPECT_EQ(contentsOf(old), oldText);
 
@@ -73,8 +73,8 @@ TEST(SettingsStoragePosix, PipesAndDevicesAreNoFiles)
     TempFolder folder;
     // A pipe without a writer is refused at once instead of waiting; a device too.
     ASSERT_EQ(::mkfifo((folder.path / "pipe").c_str(), 0600), 0);
-    EXPECT_EQ(readWholeFile(folder.path / "pipe", 100).error, std::errc::invalid_argument);
-    EXPECT_EQ(readWholeFile("/dev/zero", 100).error, std::errc::invalid_argument);
+    EXPECT_EQ(platform::readWholeFile(folder.path / "pipe", 100).error, std::errc::invalid_argument);
+    EXPECT_EQ(platform::readWholeFile("/dev/zero", 100).error, std::errc::invalid_argument);
 }
 
 }  // namespace

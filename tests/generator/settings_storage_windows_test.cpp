@@ -23,9 +23,9 @@ TEST(SettingsStorageWindows, ReplacingKeepsTheFileAttributes)
 {
     TempFolder folder;
     const fs::path file = folder.path / u8"设置.json";
-    ASSERT_TRUE(replaceFileContents(file, "first").ok());
+    ASSERT_TRUE(platform::replaceFile(file, "first").ok());
     ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN));
-    ASSERT_TRUE(replaceFileContents(file, "second").ok());
+    ASSERT_TRUE(platform::replaceFile(file, "second").ok());
     EXPECT_EQ(contentsOf(file), "second");
     const DWORD attributes = ::GetFileAttributesW(file.c_str());
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
@@ -42,8 +42,8 @@ TEST(SettingsStorageWindows, FilesThatCannotBeReplacedStayWhole)
     const fs::path readOnly = folder.path / u8"只读.json";
     writeFile(readOnly, "old, read-only");
     ASSERT_TRUE(::SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
-    const FileWriteResult onReadOnly = replaceFileContents(readOnly, "new");
-    EXPECT_EQ(onReadOnly.failedAt, FileWriteResult::Step::Rename);
+    const platform::SaveResult onReadOnly = platform::replaceFile(readOnly, "new");
+    EXPECT_EQ(onReadOnly.failedAt, platform::SaveStep::Rename);
     EXPECT_TRUE(onReadOnly.error);
     EXPECT_EQ(contentsOf(readOnly), "old, read-only");
     ::SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -53,13 +53,13 @@ TEST(SettingsStorageWindows, FilesThatCannotBeReplacedStayWhole)
     const HANDLE other = ::CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    const FileWriteResult onHeld = replaceFileContents(held, "new");
+    const platform::SaveResult onHeld = platform::replaceFile(held, "new");
     ::CloseHandle(other);
-    EXPECT_EQ(onHeld.failedAt, FileWriteResult::Step::Rename);
+    EXPECT_EQ(onHeld.failedAt, platform::SaveStep::Rename);
     EXPECT_TRUE(onHeld.error);
     EXPECT_EQ(contentsOf(held), "old, held open");
     // Once the other program lets go, the save goes through.
-    ASSERT_TRUE(replaceFileContents(held, "new").ok());
+    ASSERT_TRUE(platform::replaceFile(held, "new").ok());
     EXPECT_EQ(contentsOf(held), "new");
 
     EXPECT_EQ(folder.countOf(".zova-save"), 0);
@@ -67,16 +67,16 @@ TEST(SettingsStorageWindows, FilesThatCannotBeReplacedStayWhole)
 
 TEST(SettingsStorageWindows, DevicesAreNoFilesAndNamesAreWide)
 {
-    EXPECT_EQ(readWholeFile(L"NUL", 100).error, std::errc::invalid_argument);
+    EXPECT_EQ(platform::readWholeFile(L"NUL", 100).error, std::errc::invalid_argument);
 
     // A folder and a file named in Chinese, through the UTF-8 names the program uses.
     TempFolder folder;
     const fs::path chinese = folder.path / platform::utf8Path("用户文件夹");
-    const FileWriteResult saved = addHistoryEntry(chinese, {2026, 12, 13, 9, 5, 3}, "历史");
+    const platform::SaveResult saved = addHistoryEntry(chinese, {2026, 12, 13, 9, 5, 3}, "历史");
     ASSERT_TRUE(saved.ok()) << saved.error.message();
     const fs::path wide = folder.path / L"用户文件夹" / L"轮播设置_2026-12-13_09-05-03.json";
     EXPECT_TRUE(fs::is_regular_file(wide));
-    EXPECT_EQ(readWholeFile(wide, 100).bytes, "历史");
+    EXPECT_EQ(platform::readWholeFile(wide, 100).bytes, "历史");
     EXPECT_EQ(platform::pathUtf8(wide.filename()), "轮播设置_2026-12-13_09-05-03.json");
 }
 

@@ -104,4 +104,41 @@ TEST(HttpCancelTest, StatusAndFailureDescribeTheExchange) {
     EXPECT_NE(options.failure, "");
 }
 
+// The kind of a failure comes across the helper boundary as a kind, whatever language the
+// system words its text in.
+TEST(HttpCancelTest, FailuresArriveByTheirKind) {
+    RawServer server([](const std::string& request) {
+        if (RawServer::target(request) == "/big")
+            return std::optional<std::string>(RawServer::response("200 OK", {}, std::string(5000, 'b')));
+        return std::optional<std::string>();  // never answers
+    });
+    const std::atomic<bool> raised{true};
+    const struct {
+        const char* name;
+        std::string url;
+        std::size_t limit;
+        const std::atomic<bool>* cancel;
+        zova::HttpFailure kind;
+    } cases[] = {
+        {"an answer too large", server.base() + "/big", 4999, nullptr, zova::HttpFailure::TooLarge},
+        {"no answer in time", server.base() + "/silent", 0, nullptr, zova::HttpFailure::TimedOut},
+        {"nothing listens", "http://127.0.0.1:1/a.png", 0, nullptr, zova::HttpFailure::CannotConnect},
+        {"no such host", "http://no-such-host.invalid/", 0, nullptr, zova::HttpFailure::HostNotFound},
+        {"an address of no use", "http://127.0.0.1:0/", 0, nullptr, zova::HttpFailure::BadAddress},
+        {"cancelled", server.base() + "/big", 0, &raised, zova::HttpFailure::Cancelled},
+    };
+    for (const auto& c : cases) {
+        HttpOptions options;
+        options.connectTimeoutSeconds = 1;
+        options.stallTimeoutSeconds = 1;
+        options.maximumBodyBytes = c.limit;
+        options.cancel = c.cancel;
+        HttpRequest(Text(c.url), options);
+        EXPECT_EQ(options.failureKind, c.kind) << c.name << ": " << options.failure;
+    }
+    HttpOptions fine;
+    HttpRequest(Text(server.base() + "/big"), fine);
+    EXPECT_EQ(fine.failureKind, zova::HttpFailure::None);
+}
+
 }  // namespace

@@ -68,6 +68,7 @@ TEST(ExchangeRecord, RequestsAndAnswersArriveWhole) {
         HttpOptions after = table[i];
         after.status = 302;
         after.failure = i == 1 ? "cancelled" : "";
+        after.failureKind = i == 1 ? zova::HttpFailure::Cancelled : zova::HttpFailure::None;
         after.receivedCookies = "n=1";
         after.responseHeaders = "HTTP/1.1 302 Found\r\n\r\n";
         const std::string body = i == 1 ? allBytes : std::string(3 << 20, 'b');
@@ -82,7 +83,12 @@ TEST(ExchangeRecord, RequestsAndAnswersArriveWhole) {
         EXPECT_EQ(applied.responseHeaders, after.responseHeaders);
         EXPECT_EQ(applied.status, 302);
         EXPECT_EQ(applied.failure, after.failure);
+        EXPECT_EQ(applied.failureKind, after.failureKind);
     }
+    // A kind this side does not know is no answer.
+    HttpOptions unknown;
+    unknown.failureKind = static_cast<zova::HttpFailure>(static_cast<int>(zova::HttpFailure::Other) + 1);
+    EXPECT_FALSE(zova::decodeAnswer(zova::encodeAnswer("", unknown)));
 }
 
 // A record cut anywhere, with a byte too many, or of the other kind is refused.
@@ -133,6 +139,7 @@ TEST_F(HelperCandidates, AMissingOrSilentHelperFailsTheCallWithAReason) {
         options.status = 99;
         EXPECT_EQ(HttpRequest(server.base() + "/", options), c.body);
         EXPECT_EQ(options.failure, c.failure);
+        EXPECT_EQ(options.failureKind, *c.failure ? zova::HttpFailure::Helper : zova::HttpFailure::None);
         EXPECT_EQ(options.status, *c.failure ? 0 : 200);
     }
     EXPECT_EQ(server.requests().size(), 1u);

@@ -19,12 +19,12 @@ import tempfile
 
 # The layers from the bottom up; each may include the ones below it. src/platform holds
 # every call into the operating system.
-LAYERS = ["platform", "text", "http", "generator", "editor", "preview", "shell"]
+LAYERS = ["platform", "text", "http", "generator", "document", "editor", "preview", "shell"]
 
 # Folders below that a layer must not include all the same: the preview (the engine's
-# loader, the shop page, the browser window) knows nothing of the main window; the
-# commands that work on both are in src/shell.
-BESIDE = {"preview": {"editor"}}
+# loader, the shop page, the browser window) knows nothing of the main window or of the
+# carousel document it shows; the commands that work on both are in src/shell.
+BESIDE = {"preview": {"editor", "document"}}
 
 # Single headers a folder may include outside its layers: the launcher stands apart (its
 # own code and zlib) but shares the header-only ASCII helpers and has its own interface

@@ -18,7 +18,7 @@ namespace zova::platform {
 bool isRunnableProgram(const std::string& program) { return access(program.c_str(), X_OK) == 0; }
 
 // One end of a socket pair is the helper's standard input and output; the helper ties
-// itself to the program with its parent-death signal (helper_side_posix.cpp).
+// itself to the program with its parent-death signal (posix/helper_side.cpp).
 struct HelperProcess::State {
     int fd = -1;
     pid_t pid = -1;

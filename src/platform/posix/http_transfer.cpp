@@ -84,6 +84,26 @@ struct EasyHandle {
 // Runs the transfer to its end, looking at the cancel flag at least every
 // `checkMilliseconds` (curl_easy_perform would wait up to a second between looks).
 // Returns libcurl's result for the transfer.
+HttpFailure failureOf(CURLcode code) {
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return HttpFailure::TimedOut;  // also "too slow"
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return HttpFailure::HostNotFound;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE: return HttpFailure::CannotConnect;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE: return HttpFailure::Secure;
+    case CURLE_FILESIZE_EXCEEDED: return HttpFailure::TooLarge;
+    default: return HttpFailure::Other;
+    }
+}
+
 CURLcode perform(CURL* curl, const Transfer& transfer, int checkMilliseconds) {
     CURLM* multi = curl_multi_init();
     if (!multi) return CURLE_OUT_OF_MEMORY;
@@ -144,6 +164,7 @@ HttpTransferResult runHttpTransfer(const HttpTransferRequest& request) {
     EasyHandle handle;
     if (!handle.curl) {
         result.failure = "libcurl cannot start a transfer";
+        result.failureKind = HttpFailure::Other;
         return result;
     }
     CURL* curl = handle.curl;
@@ -223,6 +244,9 @@ HttpTransferResult runHttpTransfer(const HttpTransferRequest& request) {
         result.cancelled = cancelled(transfer);
         result.bodyTooLarge = transfer.bodyTooLarge;
         result.failure = errorDetail[0] != '\0' ? errorDetail : curl_easy_strerror(code);
+        result.failureKind = result.cancelled      ? HttpFailure::Cancelled
+                             : result.bodyTooLarge ? HttpFailure::TooLarge
+                                                   : failureOf(code);
     }
     if (transfer.blockComplete && !transfer.blockTooLarge) result.headerBlock = std::move(transfer.block);
     result.body = std::move(transfer.body);

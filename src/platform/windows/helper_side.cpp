@@ -7,7 +7,7 @@
 namespace zova::platform {
 
 // The program started the helper inside a job object that ends it with the program
-// (helper_process_windows.cpp): nothing to ask for here.
+// (windows/helper_process.cpp): nothing to ask for here.
 bool attachHelperToProgram() { return true; }
 
 long readHelperInput(char* buffer, std::size_t size) {

@@ -200,6 +200,36 @@ private:
     std::map<std::string, std::vector<std::string>> byHost_;
 };
 
+// The kind of a WinHTTP error, whatever the language of its text.
+HttpFailure failureOf(DWORD error) {
+    // Wine's WinHTTP passes some socket errors on as they are.
+    switch (error) {
+    case ERROR_WINHTTP_TIMEOUT:
+    case WSAETIMEDOUT: return HttpFailure::TimedOut;
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+    case WSAHOST_NOT_FOUND: return HttpFailure::HostNotFound;
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+    case WSAECONNREFUSED:
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+    case WSAENETUNREACH:
+    case WSAEHOSTUNREACH: return HttpFailure::CannotConnect;
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+    case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED: return HttpFailure::Secure;
+    case ERROR_WINHTTP_OPERATION_CANCELLED: return HttpFailure::Cancelled;
+    default: return HttpFailure::Other;
+    }
+}
+
 bool isRedirect(DWORD status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 // Redirects are followed here rather than by WinHTTP, and cookies kept here rather than
@@ -209,7 +239,9 @@ void transfer(Run& run) {
     const HttpTransferRequest& request = run.request;
     HttpTransferResult& result = run.result;
     const auto fail = [&result](const char* step) {
-        result.failure = std::string(step) + ": " + winhttpError(GetLastError());
+        const DWORD error = GetLastError();
+        result.failure = std::string(step) + ": " + winhttpError(error);
+        result.failureKind = failureOf(error);
     };
 
     // Never a proxy from the system's settings: either the given one or none.
@@ -312,6 +344,7 @@ void transfer(Run& run) {
                 redirectTarget(hop, wideToAnsi(location.substr(0, size / sizeof(wchar_t))), next)) {
                 if (hops >= request.maximumRedirects) {
                     result.failure = "more than " + std::to_string(request.maximumRedirects) + " redirects";
+                    result.failureKind = HttpFailure::Other;
                     return;
                 }
                 if (request.cookieEngine) jar.take(hop.host, block);
@@ -334,6 +367,7 @@ void transfer(Run& run) {
             if (request.maximumBodyBytes != 0 && result.body.size() + got > request.maximumBodyBytes) {
                 result.bodyTooLarge = true;
                 result.failure = "the body is too large";
+                result.failureKind = HttpFailure::TooLarge;
                 return;
             }
             result.body.append(buffer, got);
@@ -355,6 +389,7 @@ HttpTransferResult runHttpTransfer(const HttpTransferRequest& request) {
     if (cancelled()) {
         result.cancelled = true;
         result.failure = "cancelled";
+        result.failureKind = HttpFailure::Cancelled;
         return result;
     }
     auto run = std::make_shared<Run>();
@@ -373,6 +408,7 @@ HttpTransferResult runHttpTransfer(const HttpTransferRequest& request) {
             run->handle.handle = nullptr;
             result.cancelled = true;
             result.failure = "cancelled";
+            result.failureKind = HttpFailure::Cancelled;
             return result;
         }
     }

@@ -1,0 +1,168 @@
+#include "document/carousel_document.h"
+
+#include "text/qt_text.h"
+
+#include <algorithm>
+
+namespace zova {
+
+namespace {
+
+Text gbkOf(const QString& text) { return fromQString(text); }
+
+// The flag's place in `content` (const or not).
+template <typename Content>
+auto& flagIn(Content& content, CarouselDocument::Flag flag)
+{
+    using Flag = CarouselDocument::Flag;
+    switch (flag) {
+    case Flag::VerticalSliding: return content.verticalSliding;
+    case Flag::FadeEffect: return content.fadeEffect;
+    case Flag::HideArrows: return content.hideArrows;
+    case Flag::NoStyle: return content.noStyle;
+    case Flag::OpenLinksInNewWindow: break;
+    }
+    return content.openLinksInNewWindow;
+}
+
+}  // namespace
+
+CarouselDocument::CarouselDocument(QObject* parent) : QObject(parent), content_(contentOf(SavedSettings{})) {}
+
+int CarouselDocument::textIndex(Text CarouselSettings::*field) const
+{
+    const std::span<const TextRule> rules = textRules();
+    const auto found =
+        std::find_if(rules.begin(), rules.end(), [field](const TextRule& rule) { return rule.field == field; });
+    return static_cast<int>(found - rules.begin());
+}
+
+QString CarouselDocument::text(Text CarouselSettings::*field) const { return content_.texts.value(textIndex(field)); }
+
+bool CarouselDocument::flag(Flag flag) const { return flagIn(content_, flag); }
+
+void CarouselDocument::setText(Text CarouselSettings::*field, const QString& text)
+{
+    const int index = textIndex(field);
+    if (index >= content_.texts.size() || content_.texts[index] == text)
+        return;
+    content_.texts[index] = text;
+    emit textChanged(field);
+    emit changed();
+}
+
+void CarouselDocument::setAddress(int index, Address address, const QString& text)
+{
+    if (index < 0 || index >= groupCount())
+        return;
+    QString& held = address == Address::Picture ? content_.groups[index].picture : content_.groups[index].link;
+    if (held == text)
+        return;
+    held = text;
+    emit addressChanged(index, address);
+    emit changed();
+}
+
+void CarouselDocument::setGroupCount(int count)
+{
+    count = std::clamp(count, 1, kMaximumGroups);
+    if (count == groupCount())
+        return;
+    content_.groups.resize(count);
+    emit groupCountChanged(count);
+    emit changed();
+}
+
+void CarouselDocument::setFlag(Flag flag, bool on)
+{
+    bool& held = flagIn(content_, flag);
+    if (held == on)
+        return;
+    held = on;
+    emit flagChanged(flag);
+    emit changed();
+}
+
+void CarouselDocument::setNavigationStyle(NavigationStyle style)
+{
+    if (content_.navigationStyle == style)
+        return;
+    content_.navigationStyle = style;
+    emit navigationStyleChanged();
+    emit changed();
+}
+
+void CarouselDocument::setContent(const Content& content)
+{
+    if (content == content_ || content.groups.isEmpty() || content.texts.size() != content_.texts.size())
+        return;
+    const Content old = std::exchange(content_, content);
+    content_.groups.resize(std::min<qsizetype>(content_.groups.size(), kMaximumGroups));
+    const std::span<const TextRule> rules = textRules();
+    for (qsizetype i = 0; i < content_.texts.size(); ++i) {
+        if (content_.texts[i] != old.texts[i])
+            emit textChanged(rules[static_cast<std::size_t>(i)].field);
+    }
+    if (content_.groups.size() != old.groups.size())
+        emit groupCountChanged(groupCount());
+    for (int i = 0; i < groupCount(); ++i) {
+        const Group none;
+        const Group& was = i < old.groups.size() ? old.groups[i] : none;
+        if (content_.groups[i].picture != was.picture)
+            emit addressChanged(i, Address::Picture);
+        if (content_.groups[i].link != was.link)
+            emit addressChanged(i, Address::Link);
+    }
+    for (const Flag flag : {Flag::VerticalSliding, Flag::FadeEffect, Flag::HideArrows, Flag::NoStyle,
+                            Flag::OpenLinksInNewWindow}) {
+        if (flagIn(content_, flag) != flagIn(old, flag))
+            emit flagChanged(flag);
+    }
+    if (content_.navigationStyle != old.navigationStyle)
+        emit navigationStyleChanged();
+    emit changed();
+}
+
+CarouselSettings CarouselDocument::carouselSettings() const
+{
+    CarouselSettings settings;
+    const std::span<const TextRule> rules = textRules();
+    for (std::size_t i = 0; i < rules.size(); ++i)
+        settings.*rules[i].field = gbkOf(content_.texts.value(static_cast<qsizetype>(i)));
+    settings.verticalSliding = content_.verticalSliding;
+    settings.fadeEffect = content_.fadeEffect;
+    settings.hideArrows = content_.hideArrows;
+    settings.noStyle = content_.noStyle;
+    settings.navigationStyle = content_.navigationStyle;
+    settings.groups.clear();
+    for (const Group& group : content_.groups)
+        settings.groups.push_back({gbkOf(group.picture), gbkOf(group.link)});
+    return settings;
+}
+
+SavedSettings CarouselDocument::savedSettings() const { return {carouselSettings(), content_.openLinksInNewWindow}; }
+
+CarouselDocument::Content CarouselDocument::contentOf(const SavedSettings& saved)
+{
+    const CarouselSettings& settings = saved.carousel;
+    Content content;
+    for (const TextRule& rule : textRules())
+        content.texts.append(toQString(settings.*rule.field));
+    for (const ImageGroup& group : settings.groups)
+        content.groups.append({toQString(group.pictureAddress), toQString(group.linkAddress)});
+    // The fade takes the place of either direction.
+    content.verticalSliding = settings.verticalSliding && !settings.fadeEffect;
+    content.fadeEffect = settings.fadeEffect;
+    content.hideArrows = settings.hideArrows;
+    content.noStyle = settings.noStyle;
+    content.openLinksInNewWindow = saved.openLinksInNewWindow;
+    content.navigationStyle = settings.navigationStyle;
+    return content;
+}
+
+std::vector<SettingsProblem> CarouselDocument::validate(SettingsUse use) const
+{
+    return settingsProblems(carouselSettings(), use);
+}
+
+}  // namespace zova

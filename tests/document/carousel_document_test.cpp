@@ -1,0 +1,125 @@
+// The carousel document: what it holds as typed, what it tells of its changes, and the
+// settings it gives for a module and a file.
+#include "document/carousel_document.h"
+#include "text/charset.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <vector>
+
+namespace zova {
+namespace {
+
+using Address = CarouselDocument::Address;
+using Flag = CarouselDocument::Flag;
+
+// Every signal the document sends, as one word each, in order.
+struct Told {
+    explicit Told(CarouselDocument& document)
+    {
+        QObject::connect(&document, &CarouselDocument::textChanged, [this](TextField) { seen.append("text"); });
+        QObject::connect(&document, &CarouselDocument::addressChanged,
+                         [this](int index, Address) { seen.append(QStringLiteral("address%1").arg(index)); });
+        QObject::connect(&document, &CarouselDocument::groupCountChanged,
+                         [this](int count) { seen.append(QStringLiteral("count%1").arg(count)); });
+        QObject::connect(&document, &CarouselDocument::flagChanged, [this](Flag) { seen.append("flag"); });
+        QObject::connect(&document, &CarouselDocument::navigationStyleChanged, [this] { seen.append("style"); });
+        QObject::connect(&document, &CarouselDocument::changed, [this] { seen.append("changed"); });
+    }
+    QStringList take() { return std::exchange(seen, {}); }
+    QStringList seen;
+};
+
+TEST(CarouselDocument, StartsWithTheDefaultsAndKeepsWhatIsTypedUntilAModuleOrFileIsMade)
+{
+    CarouselDocument document;
+    EXPECT_EQ(document.savedSettings(), SavedSettings{});
+    EXPECT_EQ(document.text(&CarouselSettings::moduleWidth), QStringLiteral("1920"));
+
+    // Characters GBK lacks and line breaks are kept as typed; only the settings made for a
+    // module or a file hold GBK, where such a character becomes "?" per UTF-16 unit.
+    const QString typed = QStringLiteral("😀红\n€");
+    document.setText(&CarouselSettings::focusColour, typed);
+    document.setAddress(0, Address::Link, QStringLiteral("http://a.example/\tb"));
+    EXPECT_EQ(document.text(&CarouselSettings::focusColour), typed);
+    const SavedSettings saved = document.savedSettings();
+    EXPECT_EQ(localToUtf8(saved.carousel.focusColour), "??红\n€");
+    EXPECT_EQ(localToUtf8(saved.carousel.groups.front().linkAddress), "http://a.example/\tb");
+
+    // Settings read back give the same content, but what GBK lost stays lost.
+    const CarouselDocument::Content back = CarouselDocument::contentOf(saved);
+    EXPECT_EQ(back.groups, document.content().groups);
+    EXPECT_EQ(back.texts.value(9), QStringLiteral("??红\n€"));
+
+    // A file with both the fade and the vertical direction fades.
+    SavedSettings both;
+    both.carousel.verticalSliding = true;
+    both.carousel.fadeEffect = true;
+    EXPECT_FALSE(CarouselDocument::contentOf(both).verticalSliding);
+}
+
+TEST(CarouselDocument, TellsEachChangeOnceAndNothingForWhatIsThereAlready)
+{
+    CarouselDocument document;
+    Told told(document);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QStringList expected;
+    } table[] = {
+        {"the same text", [&] { document.setText(&CarouselSettings::cutAbove, QStringLiteral("0")); }, {}},
+        {"a new text", [&] { document.setText(&CarouselSettings::cutAbove, QStringLiteral("3")); }, {"text", "changed"}},
+        {"more groups", [&] { document.setGroupCount(3); }, {"count3", "changed"}},
+        {"an address", [&] { document.setAddress(2, Address::Picture, QStringLiteral("p.jpg")); },
+         {"address2", "changed"}},
+        {"an address beyond the groups", [&] { document.setAddress(3, Address::Picture, QStringLiteral("x")); }, {}},
+        {"no groups is one", [&] { document.setGroupCount(0); }, {"count1", "changed"}},
+        {"beyond the cap is the cap", [&] { document.setGroupCount(500); },
+         {QStringLiteral("count%1").arg(kMaximumGroups), "changed"}},
+        {"a flag", [&] { document.setFlag(Flag::HideArrows, true); }, {"flag", "changed"}},
+        {"the same flag", [&] { document.setFlag(Flag::HideArrows, true); }, {}},
+        {"the style", [&] { document.setNavigationStyle(NavigationStyle::Thumbnail); }, {"style", "changed"}},
+    };
+    for (const auto& row : table) {
+        row.change();
+        EXPECT_EQ(told.take(), row.expected) << row.name;
+    }
+
+    // Replacing everything tells what differs, and changed() once at the end.
+    CarouselDocument::Content content = document.content();
+    content.texts[0] = QStringLiteral("990");
+    content.groups.resize(2);
+    content.groups[1].link = QStringLiteral("l");
+    content.noStyle = true;
+    document.setContent(content);
+    EXPECT_EQ(told.take(), (QStringList{"text", "count2", "address1", "flag", "changed"}));
+    EXPECT_EQ(document.content(), content);
+    document.setContent(content);
+    EXPECT_TRUE(told.take().isEmpty());
+    // Content that is no document's (no groups) changes nothing.
+    content.groups.clear();
+    document.setContent(content);
+    EXPECT_TRUE(told.take().isEmpty());
+    EXPECT_EQ(document.groupCount(), 2);
+}
+
+TEST(CarouselDocument, ValidatesWhatItHoldsByTheSettingsRules)
+{
+    CarouselDocument document;
+    EXPECT_TRUE(document.validate(SettingsUse::Generate).empty());
+    document.setAddress(0, Address::Picture, QString());
+    document.setText(&CarouselSettings::moduleWidth, QStringLiteral("990"));
+    std::vector<SettingsProblem::Kind> kinds;
+    for (const SettingsProblem& problem : document.validate(SettingsUse::Generate))
+        kinds.push_back(problem.kind);
+    EXPECT_EQ(kinds, (std::vector{SettingsProblem::Kind::FirstPictureMissing, SettingsProblem::Kind::ModuleTooSmall}));
+    document.setText(&CarouselSettings::cutBelow, QStringLiteral("1a"));
+    const std::vector<SettingsProblem> shown = document.validate(SettingsUse::Show);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "消除下方");
+}
+
+}  // namespace
+}  // namespace zova
