@@ -255,7 +255,9 @@ platform::LoopbackResponse LivePreviewServer::State::answer(const platform::Loop
         if (query.substr(0, 6) == "after=")
             after = numberIn(query.substr(6));
         after = std::max(after, numberIn(request.lastEventId));
-        response.contentType = "text/event-stream; charset=utf-8";
+        // Exactly so, without parameters (the stream is UTF-8 by definition): the server
+        // compresses every other text type, and a compressor would hold the events back.
+        response.contentType = "text/event-stream";
         response.stream = [this, after](const platform::StreamWrite& write) { stream(after, write); };
     } else {
         return plain(404, "not found\n");

@@ -157,10 +157,11 @@ TEST_F(LivePreviewServerTest, EveryStreamGetsTheNewestModuleAndTheEndAtTheStop)
     const std::string events = "/" + at.token + "/events";
     server.publish(utf8ToLocal("<i>一</i>"));
     // A page that shows module 1 already waits for the next; one that shows none takes 1.
-    Stream first(at.port, events + "?after=1");
+    // Browsers accept compressed answers: a stream must come all the same, event by event.
+    Stream first(at.port, events + "?after=1", {{"Accept-Encoding", "gzip, deflate, br"}});
     Stream second(at.port, events);
     EXPECT_EQ(first.status(), 200);
-    EXPECT_EQ(first.type(), "text/event-stream; charset=utf-8");
+    EXPECT_EQ(first.type(), "text/event-stream");
     ASSERT_TRUE(second.waitFor("id: 1\n"));
     ASSERT_TRUE(first.waitFor("retry: "));
 
