@@ -41,7 +41,15 @@ def has(text):
     return "document.body.innerHTML.indexOf(%s) >= 0" % repr(text)
 
 
-async def in_browser(address, program, artifacts):
+def ask_for_preview(program, keys):
+    """预览效果, or the key that opens the live preview in a build with a window of its own."""
+    if keys:
+        return check(driver.xdotool("windowfocus", "--sync", str(program.window)) is not None
+                     and driver.xdotool("key", keys) is not None, "pressed " + keys)
+    return check(program.click(*driver.PREVIEW_BUTTON), "clicked 预览效果")
+
+
+async def in_browser(address, program, keys, artifacts):
     browser = driver.Chromium()
     await browser.start()
     try:
@@ -70,13 +78,14 @@ async def in_browser(address, program, artifacts):
             check(await browser.wait_for(tab, has("shop.example/third") + " && " + has("1300")),
                   "tab %d takes the module after the refused width" % (i + 1))
 
-        # Another click opens the same address again.
+        # Asked again, the program opens the same address again.
         before = len(program.opened())
-        check(program.click(*driver.PREVIEW_BUTTON), "clicked 预览效果 again")
+        ask_for_preview(program, keys)
         check(program.wait_opened(before + 1) and program.opened()[-1] == address,
-              "the second click opens the same address")
+              "asked again, it opens the same address")
 
-        status = program.close(keys=bool(os.environ.get("ZOVA_CLOSE_WITH_KEYS")))
+        # Wine's windows are closed with Alt+F4, as a user closes them.
+        status = program.close(keys=program.under_wine)
         check(status == 0, "the program ends with status 0 (%s)" % status)
         for i, tab in enumerate(tabs):
             check(await browser.wait_for(tab, "document.getElementById('zova-preview-ended') && "
@@ -138,16 +147,13 @@ def main():
         return 1
     command = ([args.runner] if args.runner else []) + [args.program]
     program = driver.Program(command, home=not args.runner)
+    program.under_wine = bool(args.runner)
     try:
         if not check(program.find_window() is not None, "the main window appears"):
             return 1
         check(program.replace_text(driver.WIDTH_BOX, "1500"), "typed the module width")
         check(program.replace_text(driver.LINK_BOX, "http://shop.example/first"), "typed the first link")
-        if args.keys:
-            check(driver.xdotool("windowfocus", "--sync", str(program.window)) is not None
-                  and driver.xdotool("key", args.keys) is not None, "pressed " + args.keys)
-        else:
-            check(program.click(*driver.PREVIEW_BUTTON), "clicked 预览效果")
+        ask_for_preview(program, args.keys)
         if not check(program.wait_opened(1), "the program asks the system to open an address"):
             return 1
         address = program.opened()[0]
@@ -178,7 +184,7 @@ def main():
         answer = driver.request(port, "GET", page + "live.js", {"Origin": "http://" + own})
         check(answer is not None and answer[0] == 200, "the script from the page's own origin: 200")
 
-        asyncio.run(in_browser(address, program, args.artifacts))
+        asyncio.run(in_browser(address, program, args.keys, args.artifacts))
         check(driver.poll(lambda: not driver.listening(port), 30) is not None,
               "nothing listens at 127.0.0.1:%d once the program has ended" % port)
     finally:

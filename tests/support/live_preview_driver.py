@@ -56,7 +56,7 @@ class Program:
 
     def __init__(self, command, home=True):
         self.folder = tempfile.mkdtemp(prefix="zova-live-")
-        command = list(command[:-1]) + [os.path.abspath(command[-1])]
+        command = [os.path.abspath(part) if os.path.exists(part) else part for part in command]
         if home:
             # A copy under a name of its own: no other running copy of the program takes part
             # (the program gives way to another of its name).
