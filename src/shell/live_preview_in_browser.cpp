@@ -32,16 +32,16 @@ LivePreviewServer& server()
 
 QKeySequence browserPreviewKey() { return QKeySequence(Qt::CTRL | Qt::Key_B); }
 
-void runBrowserPreviewCommand(MainWindow& window)
+bool runBrowserPreviewCommand(MainWindow& window)
 {
     const std::optional<ModuleInputs> inputs = takeModuleInputs(window);
     if (!inputs)
-        return;
+        return false;
     std::string problem;
     if (!server().start(&problem)) {
         qCWarning(lcBrowserPreview).noquote() << "the preview server does not start:" << QString::fromStdString(problem);
         showMessage(QString::fromUtf8(kNoPreviewServerMessage));
-        return;
+        return false;
     }
     const Text moduleText = assembleModuleText(inputs->settings, *inputs->templates, currentLocalDateTime());
     previewPageText = composePreviewPage(moduleText);
@@ -51,6 +51,7 @@ void runBrowserPreviewCommand(MainWindow& window)
         qCWarning(lcBrowserPreview).noquote() << "the system opened no browser for" << address.toString();
         showMessage(QString::fromUtf8(kNoSystemBrowserMessage));
     }
+    return true;
 }
 
 void bindBrowserPreviewKey(MainWindow& window)

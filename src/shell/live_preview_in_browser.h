@@ -22,8 +22,9 @@ QKeySequence browserPreviewKey();
 
 // The command: the checks of the preview command, the module assembled afresh, the page
 // stored in previewPageText and served, the address opened. The server starts at the
-// first call and keeps its address; a later call opens the same address again.
-void runBrowserPreviewCommand(MainWindow& window);
+// first call and keeps its address; a later call opens the same address again. True when
+// the page took the window's settings (the checks passed and the server runs).
+bool runBrowserPreviewCommand(MainWindow& window);
 
 // Binds browserPreviewKey() in `window` to runBrowserPreviewCommand.
 void bindBrowserPreviewKey(MainWindow& window);

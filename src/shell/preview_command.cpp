@@ -94,6 +94,8 @@ void runPreviewCommand(MainWindow& window)
         return;
     }
     previewPageText = page;
+    // The live preview in the system's browser, when open, shows the same module.
+    publishBrowserPreview(moduleText);
     // A change waiting for the delay is in this page already.
     if (liveTimer)
         liveTimer->stop();

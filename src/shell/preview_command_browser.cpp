@@ -38,9 +38,8 @@ void setPreviewEngineFolders(const QStringList&) {}
 
 void runPreviewCommand(MainWindow& window)
 {
-    runBrowserPreviewCommand(window);
     // A change waiting for the delay is in this page already.
-    if (liveTimer)
+    if (runBrowserPreviewCommand(window) && liveTimer)
         liveTimer->stop();
 }
 

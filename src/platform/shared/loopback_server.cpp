@@ -11,6 +11,8 @@ namespace {
 
 // An idle kept-alive connection holds its thread this long; the server's end waits for it.
 constexpr time_t kKeepAliveSeconds = 1;
+// A client that stops reading holds a write (and so the server's end) this long at most.
+constexpr time_t kWriteSeconds = 2;
 
 }  // namespace
 
@@ -36,6 +38,7 @@ bool LoopbackServer::start(LoopbackHandler handler, int connections, std::string
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     server.set_tcp_nodelay(true);
     server.set_keep_alive_timeout(kKeepAliveSeconds);
+    server.set_write_timeout(kWriteSeconds);
     server.set_payload_max_length(64 * 1024);
     server.set_pre_routing_handler([handler = std::move(handler)](const httplib::Request& request,
                                                                    httplib::Response& response) {
