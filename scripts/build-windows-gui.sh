@@ -56,34 +56,6 @@ fi
 mkdir -p "$qt/translations"
 cp -u /usr/share/qt6/translations/qtbase_zh_CN.qm "$qt/translations/"
 
-# cpp-httplib for Windows: Debian's package has its header split, the other half compiled
-# for Linux, so the whole header is taken from Debian's source package of the same version
-# (its patches applied), through a private list of the system's own archives as source
-# archives (the system's apt configuration is left alone).
-httplib=$build/cpp-httplib
-if [ ! -f "$httplib/httplib.h" ]; then
-  work=$(mktemp -d)
-  mkdir -p "$work/lists/partial" "$work/sources.list.d"
-  : > "$work/sources.list"
-  if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list > "$work/sources.list"
-  fi
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" > "$work/sources.list.d/$(basename "$f")"
-  done
-  apt_private=(-o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts="$work/sources.list.d"
-               -o Dir::State::Lists="$work/lists")
-  apt-get "${apt_private[@]}" -qq update
-  version=$(dpkg-query -W -f='${source:Version}' libcpp-httplib-dev 2>/dev/null || true)
-  (cd "$work" && apt-get "${apt_private[@]}" -qq source --download-only "cpp-httplib${version:+=$version}")
-  # (apt has checked the files against the archive's signed index.)
-  dpkg-source --no-check -x "$work"/cpp-httplib_*.dsc "$work/source" >/dev/null
-  mkdir -p "$httplib"
-  cp "$work/source/LICENSE" "$httplib/"
-  cp "$work/source/httplib.h" "$httplib/"
-  rm -rf "$work"
-fi
-
 launcher=()
 if command -v ccache >/dev/null && [ -n "${CCACHE_DIR:-}" ]; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -93,7 +65,7 @@ gui=$build/gui
 cmake -S "$here" -B "$gui" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZOVA_WERROR=ON \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
-  -DZOVA_GUI=ON -DZOVA_BENCH=OFF -DZOVA_TOOLS=OFF -DZOVA_CPPHTTPLIB_HEADER_DIR="$httplib" "${launcher[@]}"
+  -DZOVA_GUI=ON -DZOVA_BENCH=OFF -DZOVA_TOOLS=OFF "${launcher[@]}"
 cmake --build "$gui" -j "$(nproc)"
 for made in "$gui/src/launcher/zovazedador.exe" "$gui/windows-runtime/zovazedador-direct.exe"; do
   [ -f "$made" ] && echo "build-windows-gui: built $made"

@@ -1,6 +1,10 @@
 #include "platform/loopback_server.h"
 
+// cpp-httplib's whole header, in a namespace of its own: a program that also links Debian's
+// compiled library (the tests' servers and clients, built with TLS) never has the two meet.
+#define httplib zova_httplib
 #include <httplib.h>
+#undef httplib
 
 #include <atomic>
 #include <thread>
@@ -17,7 +21,7 @@ constexpr time_t kWriteSeconds = 2;
 }  // namespace
 
 struct LoopbackServer::State {
-    httplib::Server server;
+    zova_httplib::Server server;
     std::thread listener;
     std::atomic<bool> listenerEnded{false};
     int port = 0;
@@ -33,15 +37,15 @@ bool LoopbackServer::start(LoopbackHandler handler, int connections, std::string
 {
     stop();
     auto state = std::make_unique<State>();
-    httplib::Server& server = state->server;
+    zova_httplib::Server& server = state->server;
     const std::size_t threads = static_cast<std::size_t>(connections > 1 ? connections : 1);
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    server.new_task_queue = [threads] { return new zova_httplib::ThreadPool(threads); };
     server.set_tcp_nodelay(true);
     server.set_keep_alive_timeout(kKeepAliveSeconds);
     server.set_write_timeout(kWriteSeconds);
     server.set_payload_max_length(64 * 1024);
-    server.set_pre_routing_handler([handler = std::move(handler)](const httplib::Request& request,
-                                                                   httplib::Response& response) {
+    server.set_pre_routing_handler([handler = std::move(handler)](const zova_httplib::Request& request,
+                                                                   zova_httplib::Response& response) {
         LoopbackRequest asked;
         asked.method = request.method;
         asked.path = request.path;
@@ -59,7 +63,7 @@ bool LoopbackServer::start(LoopbackHandler handler, int connections, std::string
         if (answer.stream) {
             auto stream = std::move(answer.stream);
             response.set_chunked_content_provider(answer.contentType,
-                                                  [stream](std::size_t, httplib::DataSink& sink) {
+                                                  [stream](std::size_t, zova_httplib::DataSink& sink) {
                                                       stream([&sink](std::string_view part) {
                                                           return sink.write(part.data(), part.size());
                                                       });
@@ -69,7 +73,7 @@ bool LoopbackServer::start(LoopbackHandler handler, int connections, std::string
         } else if (!answer.contentType.empty()) {
             response.set_content(answer.body, answer.contentType.c_str());
         }
-        return httplib::Server::HandlerResponse::Handled;
+        return zova_httplib::Server::HandlerResponse::Handled;
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     if (port <= 0) {
