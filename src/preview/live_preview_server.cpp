@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::size_t kTokenBytes = 16;
 // The server's threads: every open page holds one with its stream; the rest answer pages,
-// scripts and the streams of pages beyond the limit (503, and the page tries again).
+// scripts, and the streams of pages beyond the limit with 503.
 constexpr int kServerThreads = 32;
 constexpr int kMostStreams = 24;
 // A stream with nothing to send writes a comment this often, so that the thread of a page
@@ -249,7 +249,13 @@ platform::LoopbackResponse LivePreviewServer::State::answer(const platform::Loop
     } else if (rest == "events") {
         if (streams >= kMostStreams || ended)
             return plain(503, "too many open pages\n");
+        // The place is held while the answer lives: until the stream ends, or until the
+        // connection goes before its stream began.
         ++streams;
+        auto place = std::shared_ptr<void>(nullptr, [this](void*) {
+            std::lock_guard released(mutex);
+            --streams;
+        });
         std::uint64_t after = 0;
         const std::string_view query = request.query;
         if (query.substr(0, 6) == "after=")
@@ -258,7 +264,7 @@ platform::LoopbackResponse LivePreviewServer::State::answer(const platform::Loop
         // Exactly so, without parameters (the stream is UTF-8 by definition): the server
         // compresses every other text type, and a compressor would hold the events back.
         response.contentType = "text/event-stream";
-        response.stream = [this, after](const platform::StreamWrite& write) { stream(after, write); };
+        response.stream = [this, after, place](const platform::StreamWrite& write) { stream(after, write); };
     } else {
         return plain(404, "not found\n");
     }
@@ -293,7 +299,6 @@ void LivePreviewServer::State::stream(std::uint64_t after, const platform::Strea
         if (!changed.wait_for(lock, kStreamKeepAlive, [&] { return ended || number > sent; }))
             next = ": \n\n";
     }
-    --streams;
 }
 
 LivePreviewServer::LivePreviewServer() = default;
