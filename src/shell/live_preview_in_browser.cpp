@@ -10,6 +10,7 @@
 
 #include <QDesktopServices>
 #include <QLoggingCategory>
+#include <QPushButton>
 #include <QShortcut>
 #include <QUrl>
 
@@ -59,6 +60,9 @@ void bindBrowserPreviewKey(MainWindow& window)
     auto* key = new QShortcut(browserPreviewKey(), &window);
     key->setContext(Qt::WindowShortcut);
     QObject::connect(key, &QShortcut::activated, &window, [&window] { runBrowserPreviewCommand(window); });
+    // The key is told where the designer looks for the preview; nothing on the window moves.
+    if (auto* preview = window.findChild<QPushButton*>(QStringLiteral("按钮_预览效果")))
+        preview->setToolTip(QStringLiteral("Ctrl+B：在系统的默认浏览器中打开实时预览"));
 }
 
 bool browserPreviewRunning() { return server().running(); }

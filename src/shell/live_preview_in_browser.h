@@ -26,7 +26,8 @@ QKeySequence browserPreviewKey();
 // the page took the window's settings (the checks passed and the server runs).
 bool runBrowserPreviewCommand(MainWindow& window);
 
-// Binds browserPreviewKey() in `window` to runBrowserPreviewCommand.
+// Binds browserPreviewKey() in `window` to runBrowserPreviewCommand, and tells the key in
+// the tool tip of the preview button.
 void bindBrowserPreviewKey(MainWindow& window);
 
 // True once the server runs (from the first browser preview to the program's end).

@@ -24,9 +24,11 @@ TITLE = "轮播工坊zovazedador"
 WAIT_S = 90  # for the program's start under a cold wine; polled, never slept through
 PAINTED = "zova-preview-module-painted:"
 
-# The window's design positions: the module width box (56,10 55x20); the first link box
-# (panel at 0,36; box at 379,8 245x22); 预览效果 (180,425 117x43).
+# The window's design positions: the module width box (56,10 55x20), the module height box
+# (208,10 55x20); the first link box (panel at 0,36; box at 379,8 245x22); 预览效果 (180,425
+# 117x43).
 WIDTH_BOX = (56 + 27, 10 + 10)
+HEIGHT_BOX = (208 + 27, 10 + 10)
 LINK_BOX = (379 + 100, 36 + 8 + 11)
 PREVIEW_BUTTON = (180 + 58, 425 + 21)
 
