@@ -38,7 +38,7 @@ cmake -S "$here" -B "$here/build/browser" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDeb
 cmake --build "$here/build/browser" -j "$jobs" --target zovazedador-direct zova_preview_in_browser_test
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" \
   ctest --test-dir "$here/build/browser" --output-on-failure -j 1 --timeout 600 \
-        -R '^(zova_live_preview_in_chromium|PreviewInBrowserTest\.)' || status=1
+        -R '^(zova_live_preview_in_chromium|PreviewInBrowser)' || status=1
 
 echo "== Sanitizer build of the libraries without Qt =="
 cmake -S "$here" -B "$here/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOVA_GUI=OFF -DZOVA_BENCH=OFF \

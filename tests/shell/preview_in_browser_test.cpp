@@ -9,6 +9,7 @@
 #include "generator/template_set.h"
 #include "preview/live_preview_server.h"
 #include "preview/preview_page.h"
+#include "shell/live_preview_in_browser.h"
 #include "shell/preview_command.h"
 #include "text/charset.h"
 
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -140,6 +142,33 @@ TEST_F(PreviewInBrowserTest, TheInputChecksStopItBeforeAnyRequest)
     ASSERT_EQ(goOn.seen.size(), 1u);
     EXPECT_EQ(browser.opened.size(), 1);
 }
+
+#ifndef _WIN32
+// Without the stand-in and with nothing on the system that opens web addresses (no xdg-open,
+// no browser named in the environment, no desktop), the designer is told so.
+TEST(PreviewInBrowserWithoutABrowser, SaysThatTheSystemHasNoBrowser)
+{
+    QTemporaryDir emptyFolder;
+    ASSERT_TRUE(emptyFolder.isValid());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", emptyFolder.path().toLocal8Bit());
+    for (const char* name : {"BROWSER", "DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"})
+        qunsetenv(name);
+    MainWindow window;
+    QObject::connect(&window, &MainWindow::previewClicked, &window, [&window] { runPreviewCommand(window); });
+    publishTemplateSet(knownTemplates());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    {
+        BoxScript script;
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("按钮_预览效果")), Qt::LeftButton);
+        ASSERT_EQ(script.seen.size(), 1u);
+        EXPECT_EQ(script.seen[0].text, QString::fromUtf8(kNoSystemBrowserMessage));
+    }
+    qputenv("PATH", path);
+    publishTemplateSet(nullptr);
+}
+#endif
 
 }  // namespace
 }  // namespace zova
