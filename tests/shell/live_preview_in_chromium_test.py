@@ -60,12 +60,16 @@ async def in_browser(address, program, keys, artifacts):
         # The page stays the same document and keeps its place on the screen.
         await browser.js(tabs[0], "window.__sameDocument = 1; document.body.style.minHeight = '4000px';"
                                   "window.scrollTo(0, 300); window.scrollY")
+        # A timer of the old module's (every 10 ms): it must stop with the old module.
+        await browser.js(tabs[1], "window.__ticks = 0; setInterval(function () { ++window.__ticks; }, 10); 0")
+        check(await browser.wait_for(tabs[1], "window.__ticks >= 3"), "the old module's timer runs")
         check(program.replace_text(driver.LINK_BOX, "http://shop.example/second"), "typed a new first link")
         for i, tab in enumerate(tabs):
             check(await browser.wait_for(tab, has("shop.example/second")), "tab %d follows the typing" % (i + 1))
             check(await browser.wait_for(tab, "!(" + has("shop.example/first") + ")"),
                   "tab %d no longer shows the old module" % (i + 1))
         check(await browser.js(tabs[0], "window.__sameDocument === 1"), "the page was not loaded again")
+        ticks = await browser.js(tabs[1], "window.__ticks")
         check(await browser.js(tabs[0], "window.scrollY") == 300, "the page keeps its scroll position")
         # (Two animation frames after the module went in: in the tab in front.)
         check(await browser.wait_for(tabs[1], "window.__zovaModulePainted >= 2"), "the page tells the module painted")
@@ -77,6 +81,8 @@ async def in_browser(address, program, keys, artifacts):
         for i, tab in enumerate(tabs):
             check(await browser.wait_for(tab, has("shop.example/third") + " && " + has("1300")),
                   "tab %d takes the module after the refused width" % (i + 1))
+        # Several modules and well over 10 ms later, the old module's timer has not run again.
+        check(await browser.js(tabs[1], "window.__ticks") == ticks, "the old module's timer stopped with it")
 
         # Asked again, the program opens the same address again.
         before = len(program.opened())
