@@ -261,8 +261,9 @@ platform::LoopbackResponse LivePreviewServer::State::answer(const platform::Loop
         if (query.substr(0, 6) == "after=")
             after = numberIn(query.substr(6));
         after = std::max(after, numberIn(request.lastEventId));
-        // Exactly so, without parameters (the stream is UTF-8 by definition): the server
-        // compresses every other text type, and a compressor would hold the events back.
+        // Exactly so, without parameters (the stream is UTF-8 by definition): a cpp-httplib
+        // built with compression compresses every other text type, and a compressor would
+        // hold the events back.
         response.contentType = "text/event-stream";
         response.stream = [this, after, place](const platform::StreamWrite& write) { stream(after, write); };
     } else {
