@@ -19,7 +19,8 @@ packages=(
   cmake ninja-build python3 python3-fonttools
   g++-mingw-w64-x86-64-posix wine wine64 googletest nlohmann-json3-dev
   qt6-base-dev-tools qt6-translations-l10n fonts-noto-cjk
-  xvfb xauth xdotool xclip imagemagick
+  xvfb xauth xdotool xclip imagemagick dpkg-dev libcpp-httplib-dev
+  chromium python3-websockets
   # The installer (scripts/package-windows.sh and its test).
   nsis
 )

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin libgl-dev
-  libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl ca-certificates
+  libcurl4-openssl-dev libcpp-httplib-dev dpkg-dev libssl-dev openssl ca-certificates
   nlohmann-json3-dev zlib1g-dev libpng-dev libfontconfig-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-translations-l10n

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
 #  1. the whole project (warnings as errors) with CTest, GUI tests under Xvfb;
-#  2. the libraries without Qt, built with AddressSanitizer and UBSan, and their tests;
-#  3. the parts without Qt cross-built for Windows, their tests run under wine.
+#  2. the program built without the browser engine (its preview is the live preview in the
+#     system's browser, as on Windows): only the program and that preview's tests;
+#  3. the libraries without Qt, built with AddressSanitizer and UBSan, and their tests;
+#  4. the parts without Qt cross-built for Windows, their tests run under wine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
@@ -29,6 +31,14 @@ chmod 700 "$XDG_RUNTIME_DIR"
 ctest --test-dir "$here/build/test" --output-on-failure -j 2 --timeout 600 -LE gui || status=1
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" \
   ctest --test-dir "$here/build/test" --output-on-failure -j 1 --timeout 600 -L gui || status=1
+
+echo "== Build without the browser engine, the preview's tests =="
+cmake -S "$here" -B "$here/build/browser" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOVA_WERROR=ON \
+  -DZOVA_WEBENGINE=OFF -DZOVA_BENCH=OFF -DZOVA_TOOLS=OFF
+cmake --build "$here/build/browser" -j "$jobs" --target zovazedador-direct zova_preview_in_browser_test
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" \
+  ctest --test-dir "$here/build/browser" --output-on-failure -j 1 --timeout 600 \
+        -R '^(zova_live_preview_in_chromium|PreviewInBrowser)' || status=1
 
 echo "== Sanitizer build of the libraries without Qt =="
 cmake -S "$here" -B "$here/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOVA_GUI=OFF -DZOVA_BENCH=OFF \

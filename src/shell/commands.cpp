@@ -3,6 +3,7 @@
 #include "document/carousel_document.h"
 #include "editor/main_window.h"
 #include "shell/generate_command.h"
+#include "shell/live_preview_in_browser.h"
 #include "shell/preview_command.h"
 
 namespace zova {
@@ -13,6 +14,7 @@ void connectCommands(MainWindow& window)
     QObject::connect(&window, &MainWindow::previewClicked, &window, [&window] { runPreviewCommand(window); });
     // The live preview follows the document.
     QObject::connect(&window.document(), &CarouselDocument::changed, &window, [&window] { scheduleLivePreview(window); });
+    bindBrowserPreviewKey(window);
 }
 
 }  // namespace zova

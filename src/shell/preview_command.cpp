@@ -7,6 +7,7 @@
 #include "preview/preview_page.h"
 #include "preview/preview_process.h"
 #include "shell/generate_command.h"
+#include "shell/live_preview_in_browser.h"
 #include "text/datetime.h"
 
 #include <QPointer>
@@ -51,17 +52,27 @@ PreviewProcess& toldPreviewProcess()
 // to settle.
 QPointer<QTimer> liveTimer;
 
-void updateLivePreview(MainWindow& window)
+// The preview window, when one is open, and the live preview in the system's browser,
+// once started, follow the settings.
+bool someLivePreview()
 {
     PreviewProcess* process = existingPreviewProcess();
-    if (process == nullptr || !process->windowOpen() || !generationInputsPass(window))
+    return (process != nullptr && process->windowOpen()) || browserPreviewRunning();
+}
+
+void updateLivePreview(MainWindow& window)
+{
+    if (!someLivePreview() || !generationInputsPass(window))
         return;
     const std::shared_ptr<const TemplateSet> templates = currentTemplateSet();
     if (templates->isEmpty())
         return;
     const Text moduleText = assembleModuleText(window.readCarouselSettings(), *templates, currentLocalDateTime());
     previewPageText = composePreviewPage(moduleText);
-    process->updateModule(bytesOf(moduleText));
+    PreviewProcess* process = existingPreviewProcess();
+    if (process != nullptr && process->windowOpen())
+        process->updateModule(bytesOf(moduleText));
+    publishBrowserPreview(moduleText);
 }
 
 }  // namespace
@@ -83,6 +94,8 @@ void runPreviewCommand(MainWindow& window)
         return;
     }
     previewPageText = page;
+    // The live preview in the system's browser, when open, shows the same module.
+    publishBrowserPreview(moduleText);
     // A change waiting for the delay is in this page already.
     if (liveTimer)
         liveTimer->stop();
@@ -92,8 +105,7 @@ void setPreviewEngineFolders(const QStringList& folders) { setPreviewProgramFold
 
 void scheduleLivePreview(MainWindow& window)
 {
-    PreviewProcess* process = existingPreviewProcess();
-    if (process == nullptr || !process->windowOpen())
+    if (!someLivePreview())
         return;
     if (!liveTimer || liveTimer->parent() != &window) {
         delete liveTimer.data();
@@ -107,6 +119,7 @@ void scheduleLivePreview(MainWindow& window)
 
 void endPreview()
 {
+    endBrowserPreview();
     if (PreviewProcess* process = existingPreviewProcess())
         process->end(kPreviewEndWaitMs);
 }

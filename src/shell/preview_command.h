@@ -27,19 +27,21 @@ inline constexpr int kLivePreviewDelayMs = 60;
 // The preview process is started at the first preview (see preview_process.h).
 void runPreviewCommand(MainWindow& window);
 
-// Called at every change of the window's settings: while a preview window is open, the
-// newest settings go into it once they have stayed for kLivePreviewDelayMs (a burst of
+// Called at every change of the window's settings: while a preview window is open, and
+// once the live preview in the system's browser runs (shell/live_preview_in_browser.h),
+// the newest settings go there once they have stayed for kLivePreviewDelayMs (a burst of
 // changes makes one update). Settings the checks of the preview command would stop at
 // (no first picture, a width under 991 or a height under 11, a box still empty) leave
 // the module shown as it is. Nothing is asked and no message shown.
 void scheduleLivePreview(MainWindow& window);
 
-// Ends the preview process, if one runs, the orderly way (exit code 0): at the program's end.
+// Ends the preview process, if one runs, the orderly way (exit code 0), and the live
+// preview's server: at the program's end.
 void endPreview();
 
 // Where the preview program is looked for, first folder first (see preview_process.h). A
-// build without the browser engine shows the page in the system's default browser and looks
-// for nothing.
+// build without the browser engine shows the live preview in the system's default browser
+// and looks for nothing.
 void setPreviewEngineFolders(const QStringList& folders);
 
 }  // namespace zova

@@ -1,21 +1,36 @@
-// The preview command of a build without the browser engine: the page goes to the system's
-// default browser (shell/page_in_browser.h) instead of a preview window of the program's own.
+// The preview command of a build without the browser engine: the live preview in the
+// system's default browser (shell/live_preview_in_browser.h) instead of a preview window of
+// the program's own.
 #include "shell/preview_command.h"
 
-#include "editor/message_box.h"
+#include "editor/main_window.h"
 #include "generator/assembly.h"
 #include "preview/preview_page.h"
 #include "shell/generate_command.h"
-#include "shell/page_in_browser.h"
+#include "shell/live_preview_in_browser.h"
 #include "text/datetime.h"
 
-#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
 
 namespace zova {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcPreviewPage, "zova.preview", QtCriticalMsg)
+// The timer that waits for the window's settings to settle.
+QPointer<QTimer> liveTimer;
+
+void updateLivePreview(MainWindow& window)
+{
+    if (!browserPreviewRunning() || !generationInputsPass(window))
+        return;
+    const std::shared_ptr<const TemplateSet> templates = currentTemplateSet();
+    if (templates->isEmpty())
+        return;
+    const Text moduleText = assembleModuleText(window.readCarouselSettings(), *templates, currentLocalDateTime());
+    previewPageText = composePreviewPage(moduleText);
+    publishBrowserPreview(moduleText);
+}
 
 }  // namespace
 
@@ -23,23 +38,25 @@ void setPreviewEngineFolders(const QStringList&) {}
 
 void runPreviewCommand(MainWindow& window)
 {
-    const std::optional<ModuleInputs> inputs = takeModuleInputs(window);
-    if (!inputs)
-        return;
-    const Text moduleText = assembleModuleText(inputs->settings, *inputs->templates, currentLocalDateTime());
-    previewPageText = composePreviewPage(moduleText);
-    const PageInBrowser shown = showPageInSystemBrowser(
-        QByteArray(previewPageText.bytes().data(), static_cast<qsizetype>(previewPageText.bytes().size())));
-    if (!shown.opened) {
-        qCWarning(lcPreviewPage).noquote() << "the preview page is not shown:" << shown.problem;
-        showMessage(QString::fromUtf8(shown.file.isEmpty() ? kPageNotWrittenMessage : kNoSystemBrowserMessage));
-    }
+    // A change waiting for the delay is in this page already.
+    if (runBrowserPreviewCommand(window) && liveTimer)
+        liveTimer->stop();
 }
 
-// The system's browser shows a file of its own: nothing follows the window live, and there
-// is no process of ours to end.
-void scheduleLivePreview(MainWindow&) {}
+void scheduleLivePreview(MainWindow& window)
+{
+    if (!browserPreviewRunning())
+        return;
+    if (!liveTimer || liveTimer->parent() != &window) {
+        delete liveTimer.data();
+        liveTimer = new QTimer(&window);
+        liveTimer->setSingleShot(true);
+        liveTimer->setInterval(kLivePreviewDelayMs);
+        QObject::connect(liveTimer, &QTimer::timeout, &window, [&window] { updateLivePreview(window); });
+    }
+    liveTimer->start();
+}
 
-void endPreview() {}
+void endPreview() { endBrowserPreview(); }
 
 }  // namespace zova

@@ -1,19 +1,24 @@
-// The preview command of a build without the browser engine: the composed page goes to a
-// file that the system's browser is asked to open (a stand-in records the request).
+// The preview command of a build without the browser engine: the live preview that the
+// program serves on 127.0.0.1, its address handed to the system's browser (a stand-in
+// records the request), read back with an HTTP client as a browser reads it.
 #include "open_recorder.h"
 #include "support/box_script.h"
+#include "support/event_stream.h"
+#include "document/carousel_document.h"
 #include "editor/main_window.h"
 #include "generator/assembly.h"
 #include "generator/template_set.h"
+#include "preview/live_preview_server.h"
 #include "preview/preview_page.h"
+#include "shell/live_preview_in_browser.h"
 #include "shell/preview_command.h"
 #include "text/charset.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -24,6 +29,7 @@ namespace {
 using testing::Answer;
 using testing::BoxScript;
 using testing::OpenRecorder;
+using testing::Stream;
 
 std::shared_ptr<const TemplateSet> knownTemplates()
 {
@@ -35,19 +41,12 @@ std::shared_ptr<const TemplateSet> knownTemplates()
     });
 }
 
-QByteArray bytesOf(const Text& text) { return QByteArray(text.bytes().data(), qsizetype(text.bytes().size())); }
-
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class PreviewInBrowserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         QObject::connect(&window, &MainWindow::previewClicked, &window, [this] { runPreviewCommand(window); });
+        QObject::connect(&window.document(), &CarouselDocument::changed, &window, [this] { scheduleLivePreview(window); });
         publishTemplateSet(knownTemplates());
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -68,7 +67,7 @@ protected:
     OpenRecorder browser;
 };
 
-TEST_F(PreviewInBrowserTest, TheBrowserOpensTheComposedPageOfWhatWasTyped)
+TEST_F(PreviewInBrowserTest, TheBrowserOpensTheServedPageAndEveryStreamFollowsTheTyping)
 {
     setText("编辑框_海报宽度", QStringLiteral("1500"));
     setText("编辑框_链接1", QStringLiteral("http://shop.example/预览"));
@@ -81,20 +80,51 @@ TEST_F(PreviewInBrowserTest, TheBrowserOpensTheComposedPageOfWhatWasTyped)
 
     EXPECT_TRUE(script.seen.empty()) << "a box: " << script.seen.front().text.toStdString();
     ASSERT_EQ(browser.opened.size(), 1);
-    ASSERT_TRUE(browser.opened.front().isLocalFile());
-    const QByteArray page = contentsOf(browser.opened.front().toLocalFile());
+    const QUrl address = browser.opened.front();
+    ASSERT_EQ(address.scheme(), QStringLiteral("http"));
+    ASSERT_EQ(address.host(), QStringLiteral("127.0.0.1"));
+    const QString token = address.path().section(QLatin1Char('/'), 1, 1);
+    ASSERT_EQ(token.size(), 32);
+
+    httplib::Client client(std::string("127.0.0.1"), address.port());
+    auto page = client.Get(address.path().toStdString().c_str());
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->status, 200);
     // The same text the engine's window would show: the stored page around the module
-    // assembled at one of the seconds the command ran in.
-    EXPECT_EQ(page, bytesOf(previewPageText));
-    const QByteArray atBefore = bytesOf(composePreviewPage(assembleModuleText(settings, *knownTemplates(), before)));
-    const QByteArray atAfter = bytesOf(composePreviewPage(assembleModuleText(settings, *knownTemplates(), after)));
-    EXPECT_TRUE(page == atBefore || page == atAfter) << page.size() << " bytes";
-    EXPECT_TRUE(page.contains(bytesOf(utf8ToLocal("first={"))));
-    EXPECT_FALSE(page.contains(kPreviewMarker));
+    // assembled at one of the seconds the command ran in, the preview's script after it.
+    const std::string composed(previewPageText.view());
+    ASSERT_GT(page->body.size(), composed.size());
+    EXPECT_EQ(page->body.substr(0, composed.size()), composed);
+    const std::string atBefore(composePreviewPage(assembleModuleText(settings, *knownTemplates(), before)).view());
+    const std::string atAfter(composePreviewPage(assembleModuleText(settings, *knownTemplates(), after)).view());
+    EXPECT_TRUE(composed == atBefore || composed == atAfter);
+    EXPECT_NE(composed.find(std::string(utf8ToLocal("first={").view())), std::string::npos);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("clipboard before the preview"));
+
+    // Two pages open at the address: both follow the typing, in UTF-8.
+    const std::string events = address.path().toStdString() + "events?after=1";
+    Stream one(address.port(), events), two(address.port(), events);
+    ASSERT_TRUE(one.waitFor("retry: "));
+    ASSERT_TRUE(two.waitFor("retry: "));
+    setText("编辑框_链接1", QStringLiteral("http://shop.example/跟随"));
+    const std::string followed = "[http://shop.example/跟随]";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return one.holds(followed) && two.holds(followed); }, 60000))
+        << one.text().substr(0, 300);
+
+    // A width the checks refuse leaves the module shown; the next good one goes out.
+    setText("编辑框_海报宽度", QStringLiteral("990"));
+    setText("编辑框_海报宽度", QStringLiteral("1200"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return one.holds("w=1200 ") && two.holds("w=1200 "); }, 60000));
+    EXPECT_FALSE(one.holds("w=990 "));
+    EXPECT_FALSE(two.holds("w=990 "));
+
+    // A later click opens the same address again.
+    clickPreview();
+    ASSERT_EQ(browser.opened.size(), 2);
+    EXPECT_EQ(browser.opened.back(), address);
 }
 
-TEST_F(PreviewInBrowserTest, TheInputChecksStopItBeforeAnyFile)
+TEST_F(PreviewInBrowserTest, TheInputChecksStopItBeforeAnyRequest)
 {
     // OK on the size warning goes back to the window: no page, no request.
     setText("编辑框_海报宽度", QStringLiteral("990"));
@@ -113,6 +143,33 @@ TEST_F(PreviewInBrowserTest, TheInputChecksStopItBeforeAnyFile)
     ASSERT_EQ(goOn.seen.size(), 1u);
     EXPECT_EQ(browser.opened.size(), 1);
 }
+
+#ifndef _WIN32
+// Without the stand-in and with nothing on the system that opens web addresses (no xdg-open,
+// no browser named in the environment, no desktop), the designer is told so.
+TEST(PreviewInBrowserWithoutABrowser, SaysThatTheSystemHasNoBrowser)
+{
+    QTemporaryDir emptyFolder;
+    ASSERT_TRUE(emptyFolder.isValid());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", emptyFolder.path().toLocal8Bit());
+    for (const char* name : {"BROWSER", "DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"})
+        qunsetenv(name);
+    MainWindow window;
+    QObject::connect(&window, &MainWindow::previewClicked, &window, [&window] { runPreviewCommand(window); });
+    publishTemplateSet(knownTemplates());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    {
+        BoxScript script;
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("按钮_预览效果")), Qt::LeftButton);
+        ASSERT_EQ(script.seen.size(), 1u);
+        EXPECT_EQ(script.seen[0].text, QString::fromUtf8(kNoSystemBrowserMessage));
+    }
+    qputenv("PATH", path);
+    publishTemplateSet(nullptr);
+}
+#endif
 
 }  // namespace
 }  // namespace zova
