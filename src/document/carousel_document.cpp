@@ -63,6 +63,26 @@ void CarouselDocument::setAddress(int index, Address address, const QString& tex
     emit changed();
 }
 
+void CarouselDocument::setHotspots(int index, const QVector<Hotspot>& hotspots)
+{
+    if (index < 0 || index >= groupCount() || content_.groups[index].hotspots == hotspots)
+        return;
+    content_.groups[index].hotspots = hotspots;
+    emit hotspotsChanged(index);
+    emit changed();
+}
+
+void CarouselDocument::rearrangeHotspots(const QVector<int>& origins)
+{
+    Content content = content_;
+    for (int i = 0; i < groupCount(); ++i) {
+        const int origin = origins.value(i, i);
+        content.groups[i].hotspots = origin >= 0 && origin < groupCount() ? content_.groups[origin].hotspots
+                                                                          : QVector<Hotspot>{};
+    }
+    setContent(content);
+}
+
 void CarouselDocument::setGroupCount(int count)
 {
     count = std::clamp(count, 1, kMaximumGroups);
@@ -112,6 +132,8 @@ void CarouselDocument::setContent(const Content& content)
             emit addressChanged(i, Address::Picture);
         if (content_.groups[i].link != was.link)
             emit addressChanged(i, Address::Link);
+        if (content_.groups[i].hotspots != was.hotspots)
+            emit hotspotsChanged(i);
     }
     for (const Flag flag : {Flag::VerticalSliding, Flag::FadeEffect, Flag::HideArrows, Flag::NoStyle,
                             Flag::OpenLinksInNewWindow}) {
@@ -135,8 +157,11 @@ CarouselSettings CarouselDocument::carouselSettings() const
     settings.noStyle = content_.noStyle;
     settings.navigationStyle = content_.navigationStyle;
     settings.groups.clear();
-    for (const Group& group : content_.groups)
-        settings.groups.push_back({gbkOf(group.picture), gbkOf(group.link)});
+    for (const Group& group : content_.groups) {
+        ImageGroup& made = settings.groups.emplace_back(ImageGroup{gbkOf(group.picture), gbkOf(group.link)});
+        for (const Hotspot& spot : group.hotspots)
+            made.hotspots.push_back({spot.x, spot.y, spot.width, spot.height, gbkOf(spot.link), gbkOf(spot.title)});
+    }
     return settings;
 }
 
@@ -148,8 +173,11 @@ CarouselDocument::Content CarouselDocument::contentOf(const SavedSettings& saved
     Content content;
     for (const TextRule& rule : textRules())
         content.texts.append(toQString(settings.*rule.field));
-    for (const ImageGroup& group : settings.groups)
-        content.groups.append({toQString(group.pictureAddress), toQString(group.linkAddress)});
+    for (const ImageGroup& group : settings.groups) {
+        Group& made = content.groups.emplace_back(Group{toQString(group.pictureAddress), toQString(group.linkAddress)});
+        for (const zova::Hotspot& spot : group.hotspots)
+            made.hotspots.append({spot.x, spot.y, spot.width, spot.height, toQString(spot.linkAddress), toQString(spot.title)});
+    }
     // The fade takes the place of either direction.
     content.verticalSliding = settings.verticalSliding && !settings.fadeEffect;
     content.fadeEffect = settings.fadeEffect;

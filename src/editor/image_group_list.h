@@ -89,6 +89,10 @@ signals:
     void addressChanged(QLineEdit* box);
     // A group was added or removed.
     void groupCountChanged();
+    // The rows are about to be rearranged (a move, a removal): row i is to hold what row
+    // origins[i] holds now; -1 for the last row of a removal, which then goes. What a group
+    // holds besides its two boxes goes with it by this.
+    void groupsRearranging(const QVector<int>& origins);
     // Several boxes are about to change as one step (a paste, a move, a removal,
     // clearing), and the step is over.
     void stepStarted();

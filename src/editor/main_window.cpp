@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <utility>
+
 namespace zova {
 
 namespace {
@@ -321,6 +323,11 @@ void MainWindow::bindDocument()
         if (!applyingDocument_)
             takeGroupsIntoDocument();
     });
+    // The hotspots, which no row shows, go with their group when the rows are rearranged.
+    connect(groups_, &ImageGroupList::groupsRearranging, this, [this](const QVector<int>& origins) {
+        if (!applyingDocument_)
+            document_->rearrangeHotspots(origins);
+    });
 
     // The controls show every change of the document.
     connect(&document, &CarouselDocument::textChanged, this, &MainWindow::showDocumentText);
@@ -335,12 +342,14 @@ void MainWindow::bindDocument()
 
 void MainWindow::takeGroupsIntoDocument()
 {
-    // As one change: a group added starts with what its row shows (the first group's link).
+    // As one change: a group added starts with what its row shows (the first group's link)
+    // and no hotspots; the groups that stay keep theirs.
     CarouselDocument::Content content = document_->content();
-    content.groups.clear();
+    const QVector<CarouselDocument::Group> was = std::exchange(content.groups, {});
     for (int index = 0; index < groups_->groupCount(); ++index) {
         const ImageGroupList::Row row = groups_->row(index);
-        content.groups.append({row.pictureBox->text(), row.linkBox->text()});
+        content.groups.append({row.pictureBox->text(), row.linkBox->text(),
+                               index < was.size() ? was[index].hotspots : QVector<CarouselDocument::Hotspot>{}});
     }
     document_->setContent(content);
 }
