@@ -241,6 +241,9 @@ bool ImageGroupList::eventFilter(QObject* watched, QEvent* event)
                 case Qt::Key_Delete:
                     removeGroup(group);
                     return true;
+                case Qt::Key_H:
+                    emit hotspotsRequested(group);
+                    return true;
                 default: break;
                 }
             }
@@ -457,6 +460,8 @@ void ImageGroupList::showRowMenu(QLineEdit* box, const QPoint& globalPosition)
     QAction* remove = menu->addAction(QStringLiteral("删除本组"), this, [this, index] { removeGroup(index); });
     remove->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Delete));
     remove->setEnabled(groupCount() > 1);
+    QAction* hotspots = menu->addAction(QStringLiteral("编辑热区"), this, [this, index] { emit hotspotsRequested(index); });
+    hotspots->setShortcut(QKeySequence(Qt::ALT | Qt::Key_H));
     menu->setObjectName(QStringLiteral("groupRowMenu"));
     emit rowMenuAboutToShow(menu);
     menu->popup(globalPosition);

@@ -97,6 +97,8 @@ signals:
     // clearing), and the step is over.
     void stepStarted();
     void stepFinished();
+    // The designer asked to edit the hotspots of group `index` (the row's menu, Alt+H).
+    void hotspotsRequested(int index);
     // The context menu of a row (the box's own entries and the group's) is about to show.
     void rowMenuAboutToShow(QMenu* menu);
 

@@ -3,6 +3,7 @@
 #include "editor/colour_picker.h"
 #include "editor/colour_text.h"
 #include "editor/edit_history.h"
+#include "editor/hotspot_dialog.h"
 #include "editor/image_group_list.h"
 #include "editor/picture_checker.h"
 #include "editor/picture_size_detector.h"
@@ -323,6 +324,7 @@ void MainWindow::bindDocument()
         if (!applyingDocument_)
             takeGroupsIntoDocument();
     });
+    connect(groups_, &ImageGroupList::hotspotsRequested, this, &MainWindow::editHotspots);
     // The hotspots, which no row shows, go with their group when the rows are rearranged.
     connect(groups_, &ImageGroupList::groupsRearranging, this, [this](const QVector<int>& origins) {
         if (!applyingDocument_)
@@ -338,6 +340,20 @@ void MainWindow::bindDocument()
         const QScopedValueRollback<bool> applying(applyingDocument_, true);
         tabs_->setCurrentIndex(document_->navigationStyle() == NavigationStyle::Thumbnail ? 1 : 0);
     });
+}
+
+void MainWindow::editHotspots(int index)
+{
+    if (index < 0 || index >= document_->groupCount())
+        return;
+    auto* dialog = new HotspotDialog(*document_, index, *checker_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const int group = dialog->groupIndex();
+        asOneStep([&] { document_->setHotspots(group, dialog->hotspots()); });
+    });
+    dialog->open();
 }
 
 void MainWindow::takeGroupsIntoDocument()
