@@ -3,6 +3,7 @@
 #include "text/qt_text.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace zova {
 
@@ -165,7 +166,55 @@ CarouselSettings CarouselDocument::carouselSettings() const
     return settings;
 }
 
-SavedSettings CarouselDocument::savedSettings() const { return {carouselSettings(), content_.openLinksInNewWindow}; }
+namespace {
+
+// The part of `spot` inside a picture of `width` x `height`; none when nothing is inside.
+std::optional<Hotspot> insidePicture(const Hotspot& spot, long long width, long long height)
+{
+    const long long left = std::clamp<long long>(spot.x, 0, width);
+    const long long top = std::clamp<long long>(spot.y, 0, height);
+    const long long right = std::clamp<long long>(0LL + spot.x + spot.width, 0, width);
+    const long long bottom = std::clamp<long long>(0LL + spot.y + spot.height, 0, height);
+    if (right <= left || bottom <= top)
+        return std::nullopt;
+    Hotspot inside = spot;
+    inside.x = static_cast<int>(left);
+    inside.y = static_cast<int>(top);
+    inside.width = static_cast<int>(right - left);
+    inside.height = static_cast<int>(bottom - top);
+    return inside;
+}
+
+}  // namespace
+
+SavedSettings CarouselDocument::savedSettings() const
+{
+    SavedSettings saved{carouselSettings(), content_.openLinksInNewWindow};
+    const long long width = fieldValue(saved.carousel.moduleWidth);
+    const long long height = fieldValue(saved.carousel.moduleHeight);
+    for (ImageGroup& group : saved.carousel.groups) {
+        std::vector<zova::Hotspot> kept;
+        for (const zova::Hotspot& spot : group.hotspots) {
+            if (const std::optional<zova::Hotspot> inside = insidePicture(spot, width, height))
+                kept.push_back(*inside);
+        }
+        group.hotspots = std::move(kept);
+    }
+    return saved;
+}
+
+bool CarouselDocument::hotspotsOutsidePicture() const
+{
+    const long long width = fieldValue(gbkOf(text(&CarouselSettings::moduleWidth)));
+    const long long height = fieldValue(gbkOf(text(&CarouselSettings::moduleHeight)));
+    for (const Group& group : content_.groups) {
+        for (const Hotspot& spot : group.hotspots) {
+            if (spot.x < 0 || spot.y < 0 || 0LL + spot.x + spot.width > width || 0LL + spot.y + spot.height > height)
+                return true;
+        }
+    }
+    return false;
+}
 
 CarouselDocument::Content CarouselDocument::contentOf(const SavedSettings& saved)
 {

@@ -82,7 +82,13 @@ public:
     // The settings for assembly and for a file: the texts in GBK, where a character GBK
     // lacks becomes "?".
     CarouselSettings carouselSettings() const;
+    // For a file (and the module made with it): a file holds hotspots inside the picture
+    // only, so each keeps its part inside the module's width and height, and one wholly
+    // outside (or any, while the width or height is no positive number) is left out, as
+    // the module leaves it out.
     SavedSettings savedSettings() const;
+    // Whether a hotspot reaches outside the picture (savedSettings() cuts it).
+    bool hotspotsOutsidePicture() const;
     // The document's content for settings read from a file.
     static Content contentOf(const SavedSettings& settings);
 

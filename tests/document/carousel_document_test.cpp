@@ -189,6 +189,40 @@ TEST(CarouselDocument, RearrangedHotspotsFollowTheirOrigins)
     }
 }
 
+// A module made smaller after its hotspots were drawn: the file keeps each one's part inside
+// the picture and leaves out one wholly outside, so that the file opens again; the
+// document itself keeps them as drawn.
+TEST(CarouselDocument, FilesKeepOnlyTheHotspotsPartInsideThePicture)
+{
+    const struct {
+        const char* name;
+        const char* width;
+        const char* height;
+        std::vector<Hotspot> saved;
+        bool outside;
+    } table[] = {
+        {"all inside", "1000", "300", {{0, 0, 1000, 300, "a", ""}, {900, 200, 100, 100, "b", ""}}, false},
+        {"narrower", "950", "300", {{0, 0, 950, 300, "a", ""}, {900, 200, 50, 100, "b", ""}}, true},
+        {"wholly outside is left out", "900", "250", {{0, 0, 900, 250, "a", ""}}, true},
+        {"no width", "", "300", {}, true},
+    };
+    for (const auto& row : table) {
+        CarouselDocument document;
+        document.setText(&CarouselSettings::moduleWidth, QString::fromUtf8(row.width));
+        document.setText(&CarouselSettings::moduleHeight, QString::fromUtf8(row.height));
+        const QVector<Spot> drawn{{0, 0, 1000, 300, QStringLiteral("a"), QString()},
+                                  {900, 200, 100, 100, QStringLiteral("b"), QString()}};
+        document.setHotspots(0, drawn);
+        EXPECT_EQ(document.hotspotsOutsidePicture(), row.outside) << row.name;
+        const SavedSettings saved = document.savedSettings();
+        EXPECT_EQ(saved.carousel.groups[0].hotspots, row.saved) << row.name;
+        EXPECT_EQ(document.group(0).hotspots, drawn) << row.name;
+        const SettingsFileReading again = readSettingsJson(settingsJson(saved));
+        ASSERT_TRUE(again.settings) << row.name;
+        EXPECT_EQ(*again.settings, saved) << row.name;
+    }
+}
+
 TEST(CarouselDocument, ValidatesWhatItHoldsByTheSettingsRules)
 {
     CarouselDocument document;

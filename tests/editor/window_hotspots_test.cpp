@@ -7,6 +7,7 @@
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/settings_file_commands.h"
+#include "generator/carousel_rules.h"
 #include "generator/settings_file.h"
 #include "generator/template_set.h"
 #include "shell/generate_command.h"
@@ -227,6 +228,35 @@ TEST_F(WindowHotspotsTest, MovedGroupsHotspotsReachTheSavedFileAndTheModule)
     EXPECT_EQ(saved[2], fromFile.carousel.groups[2]);
     const QString copied = generate();
     EXPECT_EQ(assembled(moved, copied), QByteArray::fromStdString(fromQString(copied).bytes()));
+}
+
+// The module made narrower than a hotspot: saving asks first; Cancel writes nothing, OK
+// writes the part inside, and that file opens again and assembles to what the window copies.
+TEST_F(WindowHotspotsTest, SavingHotspotsOutsideThePictureAsksAndKeepsAFileThatOpens)
+{
+    window.controls().moduleWidth->setText(QStringLiteral("995"));
+    const QString file = folder.filePath(QStringLiteral("narrower.json"));
+    {
+        BoxScript script({Answer::Cancel});
+        EXPECT_FALSE(saveSettingsFile(window, file));
+        ASSERT_EQ(script.seen.size(), 1u);
+        EXPECT_EQ(script.seen[0].text, QString::fromUtf8(messages::kHotspotsOutsideOnSave));
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    {
+        BoxScript script({Answer::Ok});
+        ASSERT_TRUE(saveSettingsFile(window, file));
+        EXPECT_EQ(script.seen.size(), 1u);
+    }
+    const SettingsFileReading reading = readSettingsJson(fileBytes(file));
+    ASSERT_TRUE(reading.settings);
+    const std::vector<Hotspot>& first = reading.settings->carousel.groups[0].hotspots;
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[1].width, 995);
+    // The window keeps them as drawn.
+    EXPECT_EQ(document().group(0).hotspots[1].width, 1000);
+    const QString copied = generate();
+    EXPECT_EQ(assembled(file, copied), QByteArray::fromStdString(fromQString(copied).bytes()));
 }
 
 }  // namespace
