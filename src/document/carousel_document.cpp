@@ -3,6 +3,7 @@
 #include "text/qt_text.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace zova {
 
@@ -63,6 +64,26 @@ void CarouselDocument::setAddress(int index, Address address, const QString& tex
     emit changed();
 }
 
+void CarouselDocument::setHotspots(int index, const QVector<Hotspot>& hotspots)
+{
+    if (index < 0 || index >= groupCount() || content_.groups[index].hotspots == hotspots)
+        return;
+    content_.groups[index].hotspots = hotspots;
+    emit hotspotsChanged(index);
+    emit changed();
+}
+
+void CarouselDocument::rearrangeHotspots(const QVector<int>& origins)
+{
+    Content content = content_;
+    for (int i = 0; i < groupCount(); ++i) {
+        const int origin = origins.value(i, i);
+        content.groups[i].hotspots = origin >= 0 && origin < groupCount() ? content_.groups[origin].hotspots
+                                                                          : QVector<Hotspot>{};
+    }
+    setContent(content);
+}
+
 void CarouselDocument::setGroupCount(int count)
 {
     count = std::clamp(count, 1, kMaximumGroups);
@@ -112,6 +133,8 @@ void CarouselDocument::setContent(const Content& content)
             emit addressChanged(i, Address::Picture);
         if (content_.groups[i].link != was.link)
             emit addressChanged(i, Address::Link);
+        if (content_.groups[i].hotspots != was.hotspots)
+            emit hotspotsChanged(i);
     }
     for (const Flag flag : {Flag::VerticalSliding, Flag::FadeEffect, Flag::HideArrows, Flag::NoStyle,
                             Flag::OpenLinksInNewWindow}) {
@@ -135,12 +158,63 @@ CarouselSettings CarouselDocument::carouselSettings() const
     settings.noStyle = content_.noStyle;
     settings.navigationStyle = content_.navigationStyle;
     settings.groups.clear();
-    for (const Group& group : content_.groups)
-        settings.groups.push_back({gbkOf(group.picture), gbkOf(group.link)});
+    for (const Group& group : content_.groups) {
+        ImageGroup& made = settings.groups.emplace_back(ImageGroup{gbkOf(group.picture), gbkOf(group.link)});
+        for (const Hotspot& spot : group.hotspots)
+            made.hotspots.push_back({spot.x, spot.y, spot.width, spot.height, gbkOf(spot.link), gbkOf(spot.title)});
+    }
     return settings;
 }
 
-SavedSettings CarouselDocument::savedSettings() const { return {carouselSettings(), content_.openLinksInNewWindow}; }
+namespace {
+
+// The part of `spot` inside a picture of `width` x `height`; none when nothing is inside.
+std::optional<Hotspot> insidePicture(const Hotspot& spot, long long width, long long height)
+{
+    const long long left = std::clamp<long long>(spot.x, 0, width);
+    const long long top = std::clamp<long long>(spot.y, 0, height);
+    const long long right = std::clamp<long long>(0LL + spot.x + spot.width, 0, width);
+    const long long bottom = std::clamp<long long>(0LL + spot.y + spot.height, 0, height);
+    if (right <= left || bottom <= top)
+        return std::nullopt;
+    Hotspot inside = spot;
+    inside.x = static_cast<int>(left);
+    inside.y = static_cast<int>(top);
+    inside.width = static_cast<int>(right - left);
+    inside.height = static_cast<int>(bottom - top);
+    return inside;
+}
+
+}  // namespace
+
+SavedSettings CarouselDocument::savedSettings() const
+{
+    SavedSettings saved{carouselSettings(), content_.openLinksInNewWindow};
+    const long long width = fieldValue(saved.carousel.moduleWidth);
+    const long long height = fieldValue(saved.carousel.moduleHeight);
+    for (ImageGroup& group : saved.carousel.groups) {
+        std::vector<zova::Hotspot> kept;
+        for (const zova::Hotspot& spot : group.hotspots) {
+            if (const std::optional<zova::Hotspot> inside = insidePicture(spot, width, height))
+                kept.push_back(*inside);
+        }
+        group.hotspots = std::move(kept);
+    }
+    return saved;
+}
+
+bool CarouselDocument::hotspotsOutsidePicture() const
+{
+    const long long width = fieldValue(gbkOf(text(&CarouselSettings::moduleWidth)));
+    const long long height = fieldValue(gbkOf(text(&CarouselSettings::moduleHeight)));
+    for (const Group& group : content_.groups) {
+        for (const Hotspot& spot : group.hotspots) {
+            if (spot.x < 0 || spot.y < 0 || 0LL + spot.x + spot.width > width || 0LL + spot.y + spot.height > height)
+                return true;
+        }
+    }
+    return false;
+}
 
 CarouselDocument::Content CarouselDocument::contentOf(const SavedSettings& saved)
 {
@@ -148,8 +222,11 @@ CarouselDocument::Content CarouselDocument::contentOf(const SavedSettings& saved
     Content content;
     for (const TextRule& rule : textRules())
         content.texts.append(toQString(settings.*rule.field));
-    for (const ImageGroup& group : settings.groups)
-        content.groups.append({toQString(group.pictureAddress), toQString(group.linkAddress)});
+    for (const ImageGroup& group : settings.groups) {
+        Group& made = content.groups.emplace_back(Group{toQString(group.pictureAddress), toQString(group.linkAddress)});
+        for (const zova::Hotspot& spot : group.hotspots)
+            made.hotspots.append({spot.x, spot.y, spot.width, spot.height, toQString(spot.linkAddress), toQString(spot.title)});
+    }
     // The fade takes the place of either direction.
     content.verticalSliding = settings.verticalSliding && !settings.fadeEffect;
     content.fadeEffect = settings.fadeEffect;

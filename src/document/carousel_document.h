@@ -22,9 +22,20 @@ using TextField = Text CarouselSettings::*;
 class CarouselDocument : public QObject {
     Q_OBJECT
 public:
+    // A link drawn on the group's picture, in the slide's own pixels (carousel_settings.h).
+    struct Hotspot {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        QString link;
+        QString title;
+        friend bool operator==(const Hotspot&, const Hotspot&) = default;
+    };
     struct Group {
         QString picture;
         QString link;
+        QVector<Hotspot> hotspots{};
         friend bool operator==(const Group&, const Group&) = default;
     };
     enum class Address { Picture, Link };
@@ -56,6 +67,11 @@ public:
     // Each change tells its own signal and changed(); setting what is there tells nothing.
     void setText(Text CarouselSettings::*field, const QString& text);
     void setAddress(int index, Address address, const QString& text);
+    void setHotspots(int index, const QVector<Hotspot>& hotspots);
+    // The groups' rows are about to be rearranged: group i is to hold the hotspots group
+    // origins[i] holds now (none for -1 or an index outside the groups). The addresses
+    // travel through setAddress(); the hotspots, which no row shows, go with them here.
+    void rearrangeHotspots(const QVector<int>& origins);
     // Adds empty groups at the end or removes the last ones (clamped to 1 .. kMaximumGroups).
     void setGroupCount(int count);
     void setFlag(Flag flag, bool on);
@@ -66,7 +82,13 @@ public:
     // The settings for assembly and for a file: the texts in GBK, where a character GBK
     // lacks becomes "?".
     CarouselSettings carouselSettings() const;
+    // For a file (and the module made with it): a file holds hotspots inside the picture
+    // only, so each keeps its part inside the module's width and height, and one wholly
+    // outside (or any, while the width or height is no positive number) is left out, as
+    // the module leaves it out.
     SavedSettings savedSettings() const;
+    // Whether a hotspot reaches outside the picture (savedSettings() cuts it).
+    bool hotspotsOutsidePicture() const;
     // The document's content for settings read from a file.
     static Content contentOf(const SavedSettings& settings);
 
@@ -76,6 +98,7 @@ public:
 signals:
     void textChanged(zova::TextField field);
     void addressChanged(int index, CarouselDocument::Address address);
+    void hotspotsChanged(int index);
     void groupCountChanged(int count);
     void flagChanged(CarouselDocument::Flag flag);
     void navigationStyleChanged();

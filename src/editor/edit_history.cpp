@@ -110,6 +110,7 @@ EditHistory::EditHistory(MainWindow& window) : QObject(&window), window_(window)
         const ImageGroupList::Row row = window_.groupList().row(index);
         record(Kind::Typing, address == CarouselDocument::Address::Picture ? row.pictureBox : row.linkBox);
     });
+    connect(&document, &CarouselDocument::hotspotsChanged, this, [this] { record(Kind::Other, nullptr); });
     connect(&document, &CarouselDocument::flagChanged, this, [this] { record(Kind::Check, nullptr); });
     connect(&document, &CarouselDocument::navigationStyleChanged, this, [this] { record(Kind::Other, nullptr); });
     connect(&document, &CarouselDocument::groupCountChanged, this, [this] { record(Kind::Other, nullptr); });

@@ -21,6 +21,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 // The pictures of the add and delete controls live in this library's resources, which a
@@ -240,6 +241,9 @@ bool ImageGroupList::eventFilter(QObject* watched, QEvent* event)
                 case Qt::Key_Delete:
                     removeGroup(group);
                     return true;
+                case Qt::Key_H:
+                    emit hotspotsRequested(group);
+                    return true;
                 default: break;
                 }
             }
@@ -357,6 +361,10 @@ bool ImageGroupList::moveGroup(int index, int step)
         return false;
     const Step grouped(*this);
     const QScopedValueRollback<bool> rearranging(rearranging_, true);
+    QVector<int> origins(groupCount());
+    std::iota(origins.begin(), origins.end(), 0);
+    std::swap(origins[index], origins[other]);
+    emit groupsRearranging(origins);
     const Row a = row(index);
     const Row b = row(other);
     const QString picture = a.pictureBox->text();
@@ -387,6 +395,11 @@ void ImageGroupList::removeGroup(int index)
     }
     const Step grouped(*this);
     const QScopedValueRollback<bool> rearranging(rearranging_, true);
+    QVector<int> origins(groupCount());
+    std::iota(origins.begin(), origins.end(), 0);
+    std::transform(origins.begin() + index, origins.end(), origins.begin() + index,
+                   [last = groupCount() - 1](int i) { return i < last ? i + 1 : -1; });
+    emit groupsRearranging(origins);
     for (int i = index; i + 1 < groupCount(); ++i) {
         const Row below = row(i + 1);
         setAddresses(i, below.pictureBox->text(), below.linkBox->text());
@@ -447,6 +460,8 @@ void ImageGroupList::showRowMenu(QLineEdit* box, const QPoint& globalPosition)
     QAction* remove = menu->addAction(QStringLiteral("删除本组"), this, [this, index] { removeGroup(index); });
     remove->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Delete));
     remove->setEnabled(groupCount() > 1);
+    QAction* hotspots = menu->addAction(QStringLiteral("编辑热区"), this, [this, index] { emit hotspotsRequested(index); });
+    hotspots->setShortcut(QKeySequence(Qt::ALT | Qt::Key_H));
     menu->setObjectName(QStringLiteral("groupRowMenu"));
     emit rowMenuAboutToShow(menu);
     menu->popup(globalPosition);

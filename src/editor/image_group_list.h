@@ -89,10 +89,16 @@ signals:
     void addressChanged(QLineEdit* box);
     // A group was added or removed.
     void groupCountChanged();
+    // The rows are about to be rearranged (a move, a removal): row i is to hold what row
+    // origins[i] holds now; -1 for the last row of a removal, which then goes. What a group
+    // holds besides its two boxes goes with it by this.
+    void groupsRearranging(const QVector<int>& origins);
     // Several boxes are about to change as one step (a paste, a move, a removal,
     // clearing), and the step is over.
     void stepStarted();
     void stepFinished();
+    // The designer asked to edit the hotspots of group `index` (the row's menu, Alt+H).
+    void hotspotsRequested(int index);
     // The context menu of a row (the box's own entries and the group's) is about to show.
     void rowMenuAboutToShow(QMenu* menu);
 

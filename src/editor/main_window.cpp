@@ -3,6 +3,7 @@
 #include "editor/colour_picker.h"
 #include "editor/colour_text.h"
 #include "editor/edit_history.h"
+#include "editor/hotspot_dialog.h"
 #include "editor/image_group_list.h"
 #include "editor/picture_checker.h"
 #include "editor/picture_size_detector.h"
@@ -25,6 +26,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
+
+#include <utility>
 
 namespace zova {
 
@@ -321,6 +324,12 @@ void MainWindow::bindDocument()
         if (!applyingDocument_)
             takeGroupsIntoDocument();
     });
+    connect(groups_, &ImageGroupList::hotspotsRequested, this, &MainWindow::editHotspots);
+    // The hotspots, which no row shows, go with their group when the rows are rearranged.
+    connect(groups_, &ImageGroupList::groupsRearranging, this, [this](const QVector<int>& origins) {
+        if (!applyingDocument_)
+            document_->rearrangeHotspots(origins);
+    });
 
     // The controls show every change of the document.
     connect(&document, &CarouselDocument::textChanged, this, &MainWindow::showDocumentText);
@@ -333,14 +342,30 @@ void MainWindow::bindDocument()
     });
 }
 
+void MainWindow::editHotspots(int index)
+{
+    if (index < 0 || index >= document_->groupCount())
+        return;
+    auto* dialog = new HotspotDialog(*document_, index, *checker_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const int group = dialog->groupIndex();
+        asOneStep([&] { document_->setHotspots(group, dialog->hotspots()); });
+    });
+    dialog->open();
+}
+
 void MainWindow::takeGroupsIntoDocument()
 {
-    // As one change: a group added starts with what its row shows (the first group's link).
+    // As one change: a group added starts with what its row shows (the first group's link)
+    // and no hotspots; the groups that stay keep theirs.
     CarouselDocument::Content content = document_->content();
-    content.groups.clear();
+    const QVector<CarouselDocument::Group> was = std::exchange(content.groups, {});
     for (int index = 0; index < groups_->groupCount(); ++index) {
         const ImageGroupList::Row row = groups_->row(index);
-        content.groups.append({row.pictureBox->text(), row.linkBox->text()});
+        content.groups.append({row.pictureBox->text(), row.linkBox->text(),
+                               index < was.size() ? was[index].hotspots : QVector<CarouselDocument::Hotspot>{}});
     }
     document_->setContent(content);
 }

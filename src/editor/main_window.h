@@ -100,6 +100,10 @@ public:
     EditHistory& editHistory() const { return *history_; }
     PictureChecker& pictureChecker() const { return *checker_; }
 
+    // Opens the hotspot dialog of group `index` (window-modal); its OK gives the document
+    // the hotspots as one undo step, Cancel changes nothing.
+    void editHotspots(int index);
+
 signals:
     // The window has been created and shown for the first time (start the workers).
     void created();

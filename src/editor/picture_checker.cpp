@@ -280,7 +280,7 @@ void PictureChecker::queueLoads(const QStringList& wanted)
 {
     // Loads not started yet for addresses no box holds any more are dropped.
     for (auto job = jobs_.begin(); job != jobs_.end();) {
-        if (wanted.contains(job->address)) {
+        if (job->done || wanted.contains(job->address)) {
             ++job;
             continue;
         }
@@ -319,6 +319,22 @@ void PictureChecker::runWorker()
         const std::string body = HttpRequest(Text(QUrl(job.address).toEncoded().toStdString()), options);
 
         Result result = resultOf(body, options.status, options.failureKind);
+        if (job.done) {
+            QImage picture;
+            if (result.failure == State::None)
+                picture.loadFromData(reinterpret_cast<const uchar*>(body.data()), static_cast<int>(body.size()));
+            const QString why = result.failure != State::None ? result.why
+                                : picture.isNull()            ? QStringLiteral("图片无法显示：本程序读不了这种图片格式")
+                                                              : QString();
+            QMetaObject::invokeMethod(
+                this,
+                [context = job.context, done = std::move(job.done), picture = std::move(picture), why] {
+                    if (context)
+                        done(picture, why);
+                },
+                Qt::QueuedConnection);
+            continue;
+        }
         QMetaObject::invokeMethod(
             this, [this, address = job.address, result = std::move(result)]() mutable { onLoaded(address, std::move(result)); },
             Qt::QueuedConnection);
@@ -352,6 +368,23 @@ PictureChecker::Result PictureChecker::resultOf(const std::string& body, int sta
         }
     }
     return result;
+}
+
+void PictureChecker::loadPicture(const QString& typedAddress, QObject* context, PictureReady done)
+{
+    const QString address = PictureSizeDetector::downloadAddress(typedAddress);
+    if (address.isEmpty()) {
+        done(QImage(), typedAddress.trimmed().isEmpty() ? QStringLiteral("这一组还没有填写图片地址")
+                                                        : QStringLiteral("图片地址不是网址，无法显示图片"));
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_front({address, timeoutMilliseconds_, context, std::move(done)});
+        if (workers_.size() < static_cast<std::size_t>(kParallelLoads))
+            workers_.emplace_back([this] { runWorker(); });
+    }
+    wake_.notify_all();
 }
 
 void PictureChecker::setLoadingElsewhere(std::function<bool(const QString&)> loading)

@@ -88,6 +88,13 @@ public:
     // How many loads have been started so far (each address once).
     int loadsStarted() const { return loadsStarted_; }
 
+    // Loads the whole picture of a group's picture address (as typed) through the same
+    // workers, ahead of the checks waiting; `done` then runs in `context`'s thread with the
+    // picture, or a null picture and why it cannot be shown (in Chinese). An address that
+    // is not a web address is told at once.
+    using PictureReady = std::function<void(const QImage& picture, const QString& why)>;
+    void loadPicture(const QString& typedAddress, QObject* context, PictureReady done);
+
 signals:
     // A box's mark changed.
     void markChanged(QLineEdit* pictureBox);
@@ -138,6 +145,9 @@ private:
     struct Job {
         QString address;
         int timeoutMilliseconds;
+        // Set for a whole picture asked for (loadPicture): it goes to `done`, not to the marks.
+        QPointer<QObject> context{};
+        PictureReady done{};
     };
     std::deque<Job> jobs_;
     bool stopping_ = false;

@@ -244,6 +244,10 @@ bool saveSettingsFile(MainWindow& window, const QString& path)
 {
     if (!confirmCharacters(window, CharacterUse::SaveSettings))
         return false;
+    if (window.document().hotspotsOutsidePicture() &&
+        !showMessage(QString::fromUtf8(messages::kHotspotsOutsideOnSave), QMessageBox::Ok | QMessageBox::Cancel,
+                     QMessageBox::Question))
+        return false;
     const platform::SaveResult written = platform::replaceFile(nativePath(path), settingsJson(window.document().savedSettings()));
     if (written.ok())
         return true;

@@ -26,7 +26,8 @@ void connectSettingsFileCommands(MainWindow& window);
 bool openSettingsFile(MainWindow& window, const QString& path);
 
 // Saves the window's settings to `path`, replacing the file only once the new one is
-// complete. Characters the file cannot keep are asked about first (confirmCharacters);
+// complete. Characters the file cannot keep are asked about first (confirmCharacters),
+// and so are hotspots that reach outside the picture (the file keeps their part inside);
 // going back saves nothing. A failure is told in a message and leaves an old file as it was. Returns
 // whether the file was saved.
 bool saveSettingsFile(MainWindow& window, const QString& path);

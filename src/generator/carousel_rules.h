@@ -30,6 +30,14 @@ inline constexpr char kModuleSizeQuestion[] =
     "请检查模块宽度或模块高度是否填写正确，如果模块宽度小于990px就不需要用到此功能哦！\r\n"
     "点击确定返回修改，点击取消继续生成代码！";
 inline constexpr char kTemplatesNotLoaded[] = "模板尚未加载完成，请稍后再试！";
+// Asked before a settings file is saved when a hotspot reaches outside the picture (the
+// module's width or height was made smaller after it was drawn).
+inline constexpr char kHotspotsOutsideOnSave[] =
+    "有热区超出了图片的范围（模块宽度×模块高度），保存的文件中只保留图片内的部分。\n点击确定继续保存，点击取消返回修改。";
+// Asked before a module is made when a group has hotspots that the current template set
+// has no place for (a set downloaded before there were hotspots).
+inline constexpr char kHotspotsNotInTemplates[] =
+    "当前模板不支持热区，生成的代码中将没有热区。\n点击确定继续，点击取消返回修改。";
 inline constexpr char kModuleCopied[] = "京东全屏模块代码生成并复制成功！请直接粘贴到您的京东店铺990自定义模块中使用！";
 }  // namespace messages
 

@@ -14,6 +14,8 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace zova {
 
 namespace {
@@ -24,6 +26,12 @@ std::vector<SettingsProblem> generationProblems(const MainWindow& window)
 }
 
 QString messageOf(const char* utf8) { return QString::fromUtf8(utf8); }
+
+bool anyHotspots(const CarouselSettings& settings)
+{
+    return std::any_of(settings.groups.begin(), settings.groups.end(),
+                       [](const ImageGroup& group) { return !group.hotspots.empty(); });
+}
 
 }  // namespace
 
@@ -57,6 +65,11 @@ std::optional<ModuleInputs> takeModuleInputs(MainWindow& window, CharacterQuesti
         showMessage(messageOf(messages::kTemplatesNotLoaded));
         return std::nullopt;
     }
+    // OK goes on without the hotspots; Cancel or closing the box goes back to the window.
+    if (anyHotspots(inputs.settings) && !templateSetHasHotspots(*inputs.templates) &&
+        !showMessage(messageOf(messages::kHotspotsNotInTemplates), QMessageBox::Ok | QMessageBox::Cancel,
+                     QMessageBox::Question))
+        return std::nullopt;
     return inputs;
 }
 

@@ -33,8 +33,9 @@ enum class CharacterQuestion { Skip, Ask };
 
 // The opening of both commands: checks the inputs (checkGenerationInputs) and, when asked
 // to, the characters (confirmCharacters), then takes the settings snapshot and the
-// template set current now. Empty when the command stops: the designer chose to go back
-// to the window, or no template set is there yet (a message box says so).
+// template set current now; when a group has hotspots that set has no place for, asks
+// whether to go on without them. Empty when the command stops: the designer chose to go
+// back to the window, or no template set is there yet (a message box says so).
 std::optional<ModuleInputs> takeModuleInputs(MainWindow& window, CharacterQuestion characters = CharacterQuestion::Skip);
 
 // The click handler of the generate button.

@@ -22,6 +22,8 @@ struct Told {
         QObject::connect(&document, &CarouselDocument::textChanged, [this](TextField) { seen.append("text"); });
         QObject::connect(&document, &CarouselDocument::addressChanged,
                          [this](int index, Address) { seen.append(QStringLiteral("address%1").arg(index)); });
+        QObject::connect(&document, &CarouselDocument::hotspotsChanged,
+                         [this](int index) { seen.append(QStringLiteral("hotspots%1").arg(index)); });
         QObject::connect(&document, &CarouselDocument::groupCountChanged,
                          [this](int count) { seen.append(QStringLiteral("count%1").arg(count)); });
         QObject::connect(&document, &CarouselDocument::flagChanged, [this](Flag) { seen.append("flag"); });
@@ -103,6 +105,122 @@ TEST(CarouselDocument, TellsEachChangeOnceAndNothingForWhatIsThereAlready)
     document.setContent(content);
     EXPECT_TRUE(told.take().isEmpty());
     EXPECT_EQ(document.groupCount(), 2);
+}
+
+using Spot = CarouselDocument::Hotspot;
+
+// The hotspots as typed (a title GBK lacks, a link with a line break) go into the settings
+// for a module and a file, and back; each change of them is told.
+TEST(CarouselDocument, HoldsEachGroupsHotspotsAndGivesThemToModuleAndFile)
+{
+    CarouselDocument document;
+    Told told(document);
+    document.setGroupCount(3);
+    told.take();
+    const QVector<Spot> first{{500, 60, 300, 240, QStringLiteral("https://shop.example/新"), QStringLiteral("新品😀")},
+                              {0, 0, 1920, 1, QStringLiteral("a\nb"), QString()}};
+    const QVector<Spot> third{{1, 2, 3, 4, QString(), QStringLiteral("无链接")}};
+    document.setHotspots(0, first);
+    document.setHotspots(2, third);
+    document.setHotspots(2, third);
+    document.setHotspots(3, third);  // no such group
+    EXPECT_EQ(told.take(), (QStringList{"hotspots0", "changed", "hotspots2", "changed"}));
+    EXPECT_EQ(document.group(0).hotspots, first);
+    EXPECT_TRUE(document.group(1).hotspots.isEmpty());
+
+    const SavedSettings saved = document.savedSettings();
+    ASSERT_EQ(saved.carousel.groups.size(), 3u);
+    const std::vector<Hotspot>& made = saved.carousel.groups[0].hotspots;
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0], (Hotspot{500, 60, 300, 240, utf8ToLocal("https://shop.example/新"), utf8ToLocal("新品??")}));
+    EXPECT_EQ(made[1].linkAddress, utf8ToLocal("a\nb"));
+    EXPECT_TRUE(saved.carousel.groups[1].hotspots.empty());
+    EXPECT_EQ(saved.carousel.groups[2].hotspots.size(), 1u);
+    EXPECT_EQ(document.carouselSettings(), saved.carousel);
+
+    // Read back, every group has its own again; only what GBK lacks is lost.
+    const CarouselDocument::Content back = CarouselDocument::contentOf(saved);
+    ASSERT_EQ(back.groups.size(), 3);
+    EXPECT_EQ(back.groups[0].hotspots[0].title, QStringLiteral("新品??"));
+    EXPECT_EQ(back.groups[0].hotspots[1], first[1]);
+    EXPECT_EQ(back.groups[2].hotspots, third);
+
+    // Replacing everything tells the groups whose hotspots differ.
+    CarouselDocument::Content content = document.content();
+    content.groups[1].hotspots = third;
+    content.groups[2].hotspots.clear();
+    document.setContent(content);
+    EXPECT_EQ(told.take(), (QStringList{"hotspots1", "hotspots2", "changed"}));
+}
+
+// Rows rearranged: each group's hotspots go where the origins say, the rest is untouched.
+TEST(CarouselDocument, RearrangedHotspotsFollowTheirOrigins)
+{
+    const QVector<Spot> a{{1, 1, 1, 1, QStringLiteral("a"), QString()}};
+    const QVector<Spot> b{{2, 2, 2, 2, QStringLiteral("b"), QString()}, {3, 3, 3, 3, QStringLiteral("b2"), QString()}};
+    const QVector<Spot> c{{4, 4, 4, 4, QStringLiteral("c"), QString()}};
+    const struct {
+        const char* name;
+        QVector<int> origins;
+        QVector<QVector<Spot>> expected;
+    } table[] = {
+        {"a swap", {1, 0, 2}, {b, a, c}},
+        {"a removal of the first", {1, 2, -1}, {b, c, {}}},
+        {"out of range is none", {0, 7, 2}, {a, {}, c}},
+        {"short: the rest stays", {2}, {c, b, c}},
+        {"the same order", {0, 1, 2}, {a, b, c}},
+    };
+    for (const auto& row : table) {
+        CarouselDocument document;
+        document.setGroupCount(3);
+        document.setAddress(1, Address::Picture, QStringLiteral("p1"));
+        document.setHotspots(0, a);
+        document.setHotspots(1, b);
+        document.setHotspots(2, c);
+        const CarouselDocument::Content before = document.content();
+        Told told(document);
+        document.rearrangeHotspots(row.origins);
+        QVector<QVector<Spot>> held;
+        for (int i = 0; i < document.groupCount(); ++i)
+            held.append(document.group(i).hotspots);
+        EXPECT_EQ(held, row.expected) << row.name;
+        EXPECT_EQ(document.group(1).picture, QStringLiteral("p1")) << row.name;
+        EXPECT_EQ(told.seen.isEmpty(), document.content() == before) << row.name;
+    }
+}
+
+// A module made smaller after its hotspots were drawn: the file keeps each one's part inside
+// the picture and leaves out one wholly outside, so that the file opens again; the
+// document itself keeps them as drawn.
+TEST(CarouselDocument, FilesKeepOnlyTheHotspotsPartInsideThePicture)
+{
+    const struct {
+        const char* name;
+        const char* width;
+        const char* height;
+        std::vector<Hotspot> saved;
+        bool outside;
+    } table[] = {
+        {"all inside", "1000", "300", {{0, 0, 1000, 300, "a", ""}, {900, 200, 100, 100, "b", ""}}, false},
+        {"narrower", "950", "300", {{0, 0, 950, 300, "a", ""}, {900, 200, 50, 100, "b", ""}}, true},
+        {"wholly outside is left out", "900", "250", {{0, 0, 900, 250, "a", ""}}, true},
+        {"no width", "", "300", {}, true},
+    };
+    for (const auto& row : table) {
+        CarouselDocument document;
+        document.setText(&CarouselSettings::moduleWidth, QString::fromUtf8(row.width));
+        document.setText(&CarouselSettings::moduleHeight, QString::fromUtf8(row.height));
+        const QVector<Spot> drawn{{0, 0, 1000, 300, QStringLiteral("a"), QString()},
+                                  {900, 200, 100, 100, QStringLiteral("b"), QString()}};
+        document.setHotspots(0, drawn);
+        EXPECT_EQ(document.hotspotsOutsidePicture(), row.outside) << row.name;
+        const SavedSettings saved = document.savedSettings();
+        EXPECT_EQ(saved.carousel.groups[0].hotspots, row.saved) << row.name;
+        EXPECT_EQ(document.group(0).hotspots, drawn) << row.name;
+        const SettingsFileReading again = readSettingsJson(settingsJson(saved));
+        ASSERT_TRUE(again.settings) << row.name;
+        EXPECT_EQ(*again.settings, saved) << row.name;
+    }
 }
 
 TEST(CarouselDocument, ValidatesWhatItHoldsByTheSettingsRules)

@@ -5,6 +5,7 @@
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/recovery_file.h"
+#include "generator/settings_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,6 +100,34 @@ TEST_F(RecoveryFileTest, OkRestoresTheKeptSettingsAndCancelDropsThem)
             EXPECT_TRUE(contentOf(recoveryFilePath()).contains("\"1444\""));
         }
     }
+}
+
+// The hotspots are kept too: restored with their groups, and a group moved afterwards is
+// kept with its hotspots at its new place.
+TEST_F(RecoveryFileTest, KeepsAndRestoresEachGroupsHotspots)
+{
+    const QByteArray kept = R"({"formatVersion": 1, "moduleWidth": "1000", "moduleHeight": "300", "groups": [)"
+                            R"({"pictureAddress": "a.jpg", "hotspots": [{"x": 10, "y": 20, "width": 30, "height": 40,)"
+                            R"( "linkAddress": "https://shop.example/热", "title": "新品"}]}, {"pictureAddress": "b.jpg"}]})";
+    writeFile(recoveryFilePath(), kept);
+    MainWindow window;
+    auto* recovery = new RecoveryFile(window);
+    testing::BoxScript boxes({testing::Answer::Ok});
+    recovery->offerRestore();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    const SettingsFileReading reading = readSettingsJson(kept.toStdString());
+    ASSERT_TRUE(reading.settings);
+    EXPECT_EQ(window.readSavedSettings(), *reading.settings);
+
+    window.groupList().moveGroup(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const SettingsFileReading now = readSettingsJson(contentOf(recoveryFilePath()).toStdString());
+        return now.settings && now.settings->carousel.groups.size() == 2 &&
+               now.settings->carousel.groups[0].pictureAddress == Text("b.jpg");
+    }, 10000));
+    const SettingsFileReading now = readSettingsJson(contentOf(recoveryFilePath()).toStdString());
+    EXPECT_TRUE(now.settings->carousel.groups[0].hotspots.empty());
+    EXPECT_EQ(now.settings->carousel.groups[1], reading.settings->carousel.groups[0]);
 }
 
 }  // namespace

@@ -214,5 +214,56 @@ TEST_F(GenerateCommandTest, EmptyTemplateSetIsReported)
     EXPECT_EQ(clipboard(), kSentinel);
 }
 
+// A group with hotspots and a template set without their place (an older download): both
+// commands ask first; OK goes on without them, Cancel or closing the box goes back. Without
+// hotspots, or with a set that has their place, nothing is asked.
+TEST_F(GenerateCommandTest, HotspotsTheTemplatesCannotHoldAreAskedAbout)
+{
+    const QString question = QStringLiteral("当前模板不支持热区，生成的代码中将没有热区。\n点击确定继续，点击取消返回修改。");
+    const auto withPlace = std::make_shared<const TemplateSet>(TemplateSet{
+        utf8ToLocal("card id=zovalunbo 热区1 |轮播图区域|"), utf8ToLocal("<slide {图片地址}[链接地址] 热区>"),
+        utf8ToLocal("thumb 热区1 |轮播图区域|控制柄区域"), utf8ToLocal("<thumb {图片地址}>")});
+    ASSERT_TRUE(templateSetHasHotspots(*withPlace));
+    ASSERT_FALSE(templateSetHasHotspots(*knownTemplates()));
+    const struct {
+        const char* name;
+        bool hotspots;
+        bool placeForThem;
+        Answer answer;
+        bool asked;
+        bool copied;
+    } table[] = {
+        {"OK goes on", true, false, Answer::Ok, true, true},
+        {"Cancel goes back", true, false, Answer::Cancel, true, false},
+        {"closing goes back", true, false, Answer::Close, true, false},
+        {"a set with their place", true, true, Answer::Ok, false, true},
+        {"no hotspots", false, false, Answer::Ok, false, true},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        publishTemplateSet(row.placeForThem ? withPlace : knownTemplates());
+        window.document().setHotspots(
+            0, row.hotspots ? QVector<CarouselDocument::Hotspot>{{10, 20, 30, 40, QStringLiteral("h.html"), QString()}}
+                            : QVector<CarouselDocument::Hotspot>{});
+        QGuiApplication::clipboard()->setText(kSentinel);
+        {
+            BoxScript script({row.answer, Answer::Ok});
+            generateAndCopy(window);
+            ASSERT_EQ(script.seen.size(), (row.asked ? 1u : 0u) + (row.copied ? 1u : 0u));
+            if (row.asked) {
+                EXPECT_EQ(script.seen[0].text, question);
+                EXPECT_EQ(script.seen[0].icon, QMessageBox::Question);
+                EXPECT_EQ(script.seen[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
+            }
+            EXPECT_EQ(clipboard() != kSentinel, row.copied);
+            EXPECT_EQ(clipboard().contains(QStringLiteral("h.html")), row.copied && row.placeForThem);
+        }
+        // The preview's opening asks the same.
+        BoxScript script({row.answer});
+        EXPECT_EQ(takeModuleInputs(window).has_value(), row.copied);
+        EXPECT_EQ(script.seen.size(), row.asked ? 1u : 0u);
+    }
+}
+
 }  // namespace
 }  // namespace zova
