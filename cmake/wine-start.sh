@@ -1,0 +1,41 @@
+#!/bin/sh
+# Runs a Windows program of the build under wine: the runner of the cross builds' tests and
+# build steps (cmake/mingw-w64-x86_64.cmake, cmake/WineRun.cmake).
+# Usage: wine-start.sh WINE PROGRAM [ARGUMENT...]
+#
+# Now and then wine ends a program it has not started at all: exit status 1, no output,
+# none of the program run (about one start in a few thousand with both cores busy). The
+# programs the build runs this way make, before anything else of theirs runs, the file
+# named by ZOVA_STARTED_MARK (tests/support/emulator_start_mark.cpp). A program that
+# carries that mark, failed and did not make the file never ran: it is started once more,
+# and this says so on standard error. A program that ran keeps its exit status, whatever
+# it is, and so does one without the mark.
+wine=$1
+shift
+program=$1
+marks=$(mktemp -d "${TMPDIR:-/tmp}/zova-wine-start.XXXXXX") || exit 125
+trap 'rm -rf "$marks"' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+carries_mark() {
+  [ -f "$program" ] && LC_ALL=C grep -q -a -F zova-started-mark-v1 "$program"
+}
+
+attempt=1
+while :; do
+  rm -f "$marks/started"
+  # Wine's drive Z: is the build machine's root.
+  ZOVA_STARTED_MARK="Z:$marks/started" "$wine" "$@"
+  status=$?
+  if [ "$status" = 0 ] || [ -e "$marks/started" ] || ! carries_mark; then
+    exit "$status"
+  fi
+  if [ "$attempt" = 2 ]; then
+    echo "wine-start: wine did not start $program again (exit status $status)" >&2
+    exit "$status"
+  fi
+  echo "wine-start: wine did not start $program (exit status $status, none of it ran): starting it once more" >&2
+  attempt=2
+done
