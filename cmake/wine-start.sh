@@ -12,6 +12,13 @@
 # it is, and so does one without the mark.
 wine=$1
 shift
+# Wine names the build machine's files in the locale's character set: in one that is not
+# UTF-8 (the POSIX locale of a login without LANG, say) a Windows program can make no file
+# with a Chinese name.
+case $(locale charmap 2>/dev/null) in
+  UTF-8) ;;
+  *) export LC_ALL=C.UTF-8 ;;
+esac
 program=$1
 marks=$(mktemp -d "${TMPDIR:-/tmp}/zova-wine-start.XXXXXX") || exit 125
 trap 'rm -rf "$marks"' EXIT

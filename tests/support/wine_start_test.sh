@@ -1,12 +1,13 @@
 #!/bin/sh
 # The runner of the cross builds (cmake/wine-start.sh): a program that wine did not start
 # is started once more and the runner says so; a program that ran keeps its exit status.
-# Usage: wine_start_test.sh RUNNER WINE MARKED_PROGRAM
-#   first against a stand-in for wine that follows a plan, then against wine itself with
-#   MARKED_PROGRAM, a program of the build that fails with exit status 2 when given no
-#   arguments (WINEPREFIX as the build's tests have it).
+# Usage: wine_start_test.sh RUNNER MARKED_PROGRAM EMULATOR...
+#   first RUNNER against a stand-in for wine that follows a plan, then the build's own
+#   EMULATOR (the runner with wine) with MARKED_PROGRAM, a program of the build that fails
+#   with exit status 2 when given no arguments.
 set -u
-runner=$1 wine=$2 marked=$3
+runner=$1 marked=$2
+shift 2
 work=$(mktemp -d "${TMPDIR:-/tmp}/zova-wine-start-test.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -64,12 +65,23 @@ chmod +x "$work/echo-wine"
 out=$("$runner" "$work/echo-wine" "$work/marked.exe" "two words" "" '$HOME')
 [ "$out" = "[$work/marked.exe][two words][][\$HOME]" ] || fail "arguments arrived as '$out'"
 
+# Wine gets a UTF-8 locale whatever the caller's, so that Windows programs can name files
+# in Chinese on the build machine.
+cat > "$work/charmap-wine" <<'STANDIN'
+#!/bin/sh
+locale charmap
+STANDIN
+chmod +x "$work/charmap-wine"
+for locale in C POSIX C.UTF-8; do
+  out=$(env -u LANG -u LC_CTYPE LC_ALL=$locale "$runner" "$work/charmap-wine" "$work/marked.exe")
+  [ "$out" = UTF-8 ] || fail "with LC_ALL=$locale wine ran in the character set '$out'"
+done
+
 # Wine itself: a program of the build carries the mark and makes the mark file before
-# anything else, so that its own failure stands.
+# anything else, so that its own failure stands (without the file it would be started
+# again, and the runner would say so).
 LC_ALL=C grep -q -a -F zova-started-mark-v1 "$marked" || fail "$marked does not carry the mark"
-ZOVA_STARTED_MARK="Z:$work/real-mark" "$wine" "$marked" > /dev/null 2>&1
-[ -e "$work/real-mark" ] || fail "$marked under wine made no mark file"
-"$runner" "$wine" "$marked" > "$work/out" 2> "$work/err"
+"$@" "$marked" > "$work/out" 2> "$work/err"
 got=$?
 [ "$got" = 2 ] || fail "$marked under wine: exit status $got, expected 2"
 if grep -q "wine-start" "$work/err"; then fail "$marked under wine was started again: $(cat "$work/err")"; fi
