@@ -65,6 +65,41 @@ chmod +x "$work/echo-wine"
 out=$("$runner" "$work/echo-wine" "$work/marked.exe" "two words" "" '$HOME')
 [ "$out" = "[$work/marked.exe][two words][][\$HOME]" ] || fail "arguments arrived as '$out'"
 
+# A program without the mark gets wine in the runner's place (the same process: tests that
+# look for a program's windows by the id of the process they started rely on it). One with
+# the mark that is ended from outside ends with the runner.
+cat > "$work/pid-wine" <<'STANDIN'
+#!/bin/sh
+echo $$ > "$PID_FILE.new" && mv "$PID_FILE.new" "$PID_FILE"
+exec sleep 60
+STANDIN
+chmod +x "$work/pid-wine"
+wait_for_file() {
+  tries=0
+  while [ ! -s "$1" ] && [ "$tries" -lt 600 ]; do sleep 0.1; tries=$((tries + 1)); done
+  [ -s "$1" ]
+}
+for program in unmarked.exe marked.exe; do
+  rm -f "$work/pid"
+  PID_FILE=$work/pid "$runner" "$work/pid-wine" "$work/$program" &
+  runner_pid=$!
+  if wait_for_file "$work/pid"; then
+    wine_pid=$(cat "$work/pid")
+    if [ "$program" = unmarked.exe ]; then
+      [ "$wine_pid" = "$runner_pid" ] || fail "$program: wine runs as process $wine_pid, the runner was $runner_pid"
+    fi
+    kill -TERM "$runner_pid"
+    wait "$runner_pid"
+    if kill -0 "$wine_pid" 2>/dev/null; then
+      fail "$program: wine still runs after the runner was ended"
+      kill -KILL "$wine_pid"
+    fi
+  else
+    fail "$program: the stand-in never started"
+    kill -KILL "$runner_pid"
+  fi
+done
+
 # Wine gets a UTF-8 locale whatever the caller's, so that Windows programs can name files
 # in Chinese on the build machine.
 cat > "$work/charmap-wine" <<'STANDIN'
