@@ -93,9 +93,14 @@ std::error_code readWholeFile(const fs::path& path, std::size_t maxBytes, std::s
 
 std::error_code makeExecutable(const fs::path&) { return {}; }
 
-SaveResult replaceFile(const fs::path& target, const std::string& bytes)
+SaveResult replaceFile(const fs::path& given, const std::string& bytes)
 {
     SaveResult result;
+    // Backslashes only, whatever the caller wrote: wine's ReplaceFileW takes the folder of a
+    // name without one to be the root of its drive, and puts the old file there first
+    // (refused to an ordinary user; across file systems to anyone).
+    fs::path target = given;
+    target.make_preferred();
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = L".";
