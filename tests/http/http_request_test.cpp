@@ -186,8 +186,9 @@ TEST(HttpRequestTest, RequestTargetComesFromTheUrl) {
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].first);
-        HttpRequest(cases[i].first);
-        ASSERT_EQ(server.requests().size(), i + 1);
+        HttpOptions options;
+        HttpRequest(cases[i].first, options);
+        ASSERT_EQ(server.requests().size(), i + 1) << "failure '" << options.failure << "'";
         EXPECT_EQ(RawServer::target(server.requests()[i]), cases[i].second);
     }
 }
