@@ -38,12 +38,14 @@ trap 'stop HUP 129' HUP
 trap 'stop INT 130' INT
 trap 'stop TERM 143' TERM
 
+exec 3<&0
 attempt=1
 while :; do
   rm -f "$marks/started"
   # Wine's drive Z: is the build machine's root. Started in the background to be waited
-  # for, with the standard input given explicitly (or the shell would give /dev/null).
-  ZOVA_STARTED_MARK="Z:$marks/started" "$wine" "$@" <&0 &
+  # for, with the standard input kept aside first (the shell gives a program started so
+  # /dev/null for its own).
+  ZOVA_STARTED_MARK="Z:$marks/started" "$wine" "$@" 0<&3 3<&- &
   child=$!
   wait "$child"
   status=$?

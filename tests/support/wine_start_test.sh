@@ -65,6 +65,17 @@ chmod +x "$work/echo-wine"
 out=$("$runner" "$work/echo-wine" "$work/marked.exe" "two words" "" '$HOME')
 [ "$out" = "[$work/marked.exe][two words][][\$HOME]" ] || fail "arguments arrived as '$out'"
 
+# The standard input reaches the program, with the mark and without.
+cat > "$work/stdin-wine" <<'STANDIN'
+#!/bin/sh
+cat
+STANDIN
+chmod +x "$work/stdin-wine"
+for program in marked.exe unmarked.exe; do
+  out=$(echo "typed input" | "$runner" "$work/stdin-wine" "$work/$program")
+  [ "$out" = "typed input" ] || fail "$program: the standard input arrived as '$out'"
+done
+
 # A program without the mark gets wine in the runner's place (the same process: tests that
 # look for a program's windows by the id of the process they started rely on it). One with
 # the mark that is ended from outside ends with the runner.
