@@ -1,7 +1,8 @@
 # Programs of the Windows build with Qt run under wine (tests through ctest, build steps):
 # in the build folder's wine prefix, quietly, with the Qt DLLs and the compiler's runtime DLLs
 # on wine's search path, and QtTest's output on standard error (wine gives a program without
-# a console no other place to write it).
+# a console no other place to write it). wine-start.sh starts again, once, a program of the
+# build that wine could not start.
 if(NOT DEFINED ZOVA_WINEPREFIX)
   set(ZOVA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 endif()
@@ -23,12 +24,13 @@ foreach(dll libstdc++-6.dll libwinpthread-1.dll)
   string(APPEND zova_wine_path ";Z:${folder}")
 endforeach()
 
+set(ZOVA_WINE_START ${CMAKE_CURRENT_LIST_DIR}/wine-start.sh)
 set(ZOVA_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run.sh)
 file(CONFIGURE OUTPUT ${ZOVA_WINE_RUN} CONTENT [[#!/bin/sh
 # Runs a program of this build under wine (made by cmake/WineRun.cmake).
 export WINEPREFIX="${WINEPREFIX:-@ZOVA_WINEPREFIX@}" WINEDEBUG="${WINEDEBUG:--all}"
 export WINEPATH="@zova_wine_path@${WINEPATH:+;$WINEPATH}" WINEQT_FORCE_STDERR_LOGGING=1
-exec "@ZOVA_WINE@" "$@"
+exec "@ZOVA_WINE_START@" "@ZOVA_WINE@" "$@"
 ]] @ONLY)
 file(CHMOD ${ZOVA_WINE_RUN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
      WORLD_READ WORLD_EXECUTE)

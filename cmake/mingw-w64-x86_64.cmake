@@ -22,12 +22,14 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
-# Programs of the build run under wine, in a wine prefix of the build folder, quietly.
+# Programs of the build run under wine, in a wine prefix of the build folder, quietly;
+# wine-start.sh starts again, once, a program that wine could not start.
 find_program(ZOVA_WINE NAMES wine wine64 REQUIRED)
 if(NOT DEFINED ZOVA_WINEPREFIX)
   set(ZOVA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 endif()
-set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${ZOVA_WINEPREFIX} WINEDEBUG=-all ${ZOVA_WINE})
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${ZOVA_WINEPREFIX} WINEDEBUG=-all
+    ${CMAKE_CURRENT_LIST_DIR}/wine-start.sh ${ZOVA_WINE})
 
 
 # zlib built in (libz.a), not zlib1.dll.

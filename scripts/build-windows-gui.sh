@@ -86,7 +86,8 @@ done
 # so they run one after another, as on Linux.
 # One X server and one wine server for the whole run, and one program started first:
 # otherwise every test waits for the server to exit, and wine's background services hold
-# ctest's output open.
+# ctest's output open. Wine now and then ends a program before it runs
+# (cmake/wine-start.sh): the first one is started again until it has run.
 # A new prefix is made inside the X server too: wine's desktop, which every window needs,
 # starts with the prefix, and started without a display it has no windows to give.
 export WINEPREFIX="$gui/wineprefix" WINEDEBUG=-all
@@ -97,7 +98,9 @@ xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" bash -c '
     wineserver -w
   fi
   wineserver -p
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  for attempt in 1 2 3; do
+    wine cmd /c exit </dev/null >/dev/null 2>&1 && break
+  done
   ctest --test-dir "$1" --output-on-failure -j 1 --timeout 600
   status=$?
   wineserver -k || true

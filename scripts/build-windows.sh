@@ -46,10 +46,14 @@ if [ "${ZOVA_WINDOWS_TESTS:-1}" = 0 ]; then exec "${gui_stage[@]}"; fi
 
 # One wine server for the whole run, and one program started first: otherwise every test
 # waits for the server to exit, and wine's background services hold ctest's output open.
+# Wine now and then ends a program before it runs (cmake/wine-start.sh): the first one is
+# started again until it has run, or the services would start with a test.
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 [ -d "$WINEPREFIX/drive_c/windows" ] || wineboot --init >/dev/null 2>&1 || true
 wineserver -p || true  # (one may be running already)
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+for attempt in 1 2 3; do
+  wine cmd /c exit </dev/null >/dev/null 2>&1 && break
+done
 status=0
 # Without a display the launcher's message boxes return at once (the tests read the
 # messages from standard error); with one, each would wait for a click.

@@ -10,6 +10,8 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace zova {
 namespace {
@@ -78,6 +80,42 @@ TEST(SettingsStorageWindows, DevicesAreNoFilesAndNamesAreWide)
     EXPECT_TRUE(fs::is_regular_file(wide));
     EXPECT_EQ(platform::readWholeFile(wide, 100).bytes, "历史");
     EXPECT_EQ(platform::pathUtf8(wide.filename()), "轮播设置_2026-12-13_09-05-03.json");
+}
+
+// A name written with forward slashes, as command lines and Qt give it, is replaced as one
+// written with backslashes. Wine's ReplaceFileW, given a name without a backslash, moves
+// the old file to the root of the drive first: refused to an ordinary user there, and to
+// anyone across file systems. So the folder is made, where the build machine has one, on
+// another file system than the root of wine's drive Z:.
+TEST(SettingsStorageWindows, NamesWrittenWithForwardSlashesAreReplaced)
+{
+    std::optional<TempFolder> temporary;
+    fs::path folder;
+    std::error_code error;
+    const fs::path otherFileSystem = L"Z:\\dev\\shm";
+    if (fs::is_directory(otherFileSystem, error)) {
+        folder = otherFileSystem / ("zova-test-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                                    std::to_string(::GetTickCount64()));
+        ASSERT_TRUE(fs::create_directory(folder, error)) << error.message();
+    } else {
+        temporary.emplace();
+        folder = temporary->path;
+    }
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "forward slashes" : "backslashes");
+        const fs::path file = folder / u8"设置.json";
+        writeFile(file, "old");
+        std::wstring spelled = file.wstring();
+        for (wchar_t& c : spelled)
+            if (c == L'\\' || c == L'/') c = forward ? L'/' : L'\\';
+        const FileWriteResult written = replaceFileContents(spelled, "new");
+        EXPECT_TRUE(written.ok()) << written.error.message();
+        EXPECT_EQ(contentsOf(file), "new");
+    }
+    std::size_t left = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++left;
+    EXPECT_EQ(left, 1u);
+    if (!temporary) fs::remove_all(folder, error);
 }
 
 }  // namespace

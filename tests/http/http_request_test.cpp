@@ -104,7 +104,8 @@ TEST(HttpRequestTest, MethodsSendTheirVerbAndBody) {
         options.postText = c.postText;
         options.postBytes = c.postBytes;
         const std::string received = HttpRequest(url, options);
-        EXPECT_EQ(received, c.verb == "HEAD" ? "" : "done");
+        EXPECT_EQ(received, c.verb == "HEAD" ? "" : "done")
+            << "status " << options.status << ", failure '" << options.failure << "'";
 
         ASSERT_EQ(server.requests().size(), i + 1);
         const std::string request = server.requests()[i];
@@ -185,8 +186,9 @@ TEST(HttpRequestTest, RequestTargetComesFromTheUrl) {
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].first);
-        HttpRequest(cases[i].first);
-        ASSERT_EQ(server.requests().size(), i + 1);
+        HttpOptions options;
+        HttpRequest(cases[i].first, options);
+        ASSERT_EQ(server.requests().size(), i + 1) << "failure '" << options.failure << "'";
         EXPECT_EQ(RawServer::target(server.requests()[i]), cases[i].second);
     }
 }
@@ -467,5 +469,5 @@ TEST(HttpRequestTest, ProxiesFromTheEnvironmentAreIgnored) {
     HttpOptions options = quickOptions();
     const std::string body = HttpRequest(server.base() + "/", options);
     for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy"}) sockets::unsetVariable(name);
-    EXPECT_EQ(body, "direct");
+    EXPECT_EQ(body, "direct") << "status " << options.status << ", failure '" << options.failure << "'";
 }

@@ -62,9 +62,14 @@ Process start(const std::vector<std::string>& args, const std::map<std::wstring,
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdError = errWrite;
     PROCESS_INFORMATION info{};
-    const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                                        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(), nullptr, &startup,
-                                        &info);
+    const auto create = [&] {
+        return CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                              CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(), nullptr, &startup, &info);
+    };
+    // Wine fails about one start in a few thousand with an internal error, the new process
+    // ended before any of it ran (tests/support/wine_start_probe.sh): tried once more.
+    BOOL started = create();
+    if (!started && GetLastError() == ERROR_INTERNAL_ERROR) started = create();
     CloseHandle(errWrite);
     if (!started) {
         CloseHandle(errRead);

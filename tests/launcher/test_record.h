@@ -21,13 +21,22 @@ inline void record(const char* line)
         return;
     // One write per line, so lines of parallel copies never mix.
 #ifdef _WIN32
+    // Wine's writes to a handle opened for appending only are no atomic appends: copies
+    // started together lose lines. The copies take turns.
+    const HANDLE turn = CreateMutexW(nullptr, FALSE, L"Local\\zova-test-kernel-record");
+    if (turn)
+        WaitForSingleObject(turn, INFINITE);
     const HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    DWORD put = 0;
-    WriteFile(file, line, DWORD(std::strlen(line)), &put, nullptr);
-    CloseHandle(file);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD put = 0;
+        WriteFile(file, line, DWORD(std::strlen(line)), &put, nullptr);
+        CloseHandle(file);
+    }
+    if (turn) {
+        ReleaseMutex(turn);
+        CloseHandle(turn);
+    }
 #else
     const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)

@@ -114,9 +114,14 @@ SaveResult replaceFile(const fs::path& path, const std::string& bytes)
     return replaceAt(path, bytes);
 }
 
-static SaveResult replaceAt(const fs::path& target, const std::string& bytes)
+static SaveResult replaceAt(const fs::path& given, const std::string& bytes)
 {
     SaveResult result;
+    // Backslashes only, whatever the caller wrote: wine's ReplaceFileW takes the folder of a
+    // name without one to be the root of its drive, and puts the old file there first
+    // (refused to an ordinary user; across file systems to anyone).
+    fs::path target = given;
+    target.make_preferred();
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = L".";

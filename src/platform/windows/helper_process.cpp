@@ -115,9 +115,16 @@ HelperProcess::HelperProcess(const std::string& program) : state_(std::make_uniq
     PROCESS_INFORMATION started{};
     // Suspended until it is in the job, so that no moment exists where it could outlive
     // the program.
-    const BOOL created = CreateProcessW(toWide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                        CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                                        nullptr, &startup.StartupInfo, &started);
+    const auto create = [&] {
+        return CreateProcessW(toWide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                              CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                              &startup.StartupInfo, &started);
+    };
+    BOOL created = create();
+    // A start the system itself failed (an internal error, not a missing or refused
+    // program) is tried once more: wine fails about one start in a few thousand so, the
+    // new process ended before any of it ran.
+    if (!created && GetLastError() == ERROR_INTERNAL_ERROR) created = create();
     const DWORD createError = GetLastError();
     DeleteProcThreadAttributeList(attributes);
     s.input.theirs.reset();
