@@ -141,7 +141,7 @@ public:
 private:
     void showPage(const QByteArray& page)
     {
-        PreviewWindow* window = openPreviewWindow(page);
+        PreviewWindow* window = windows_.open(page);
         if (window == watched_)
             return;
         watched_ = window;
@@ -166,7 +166,7 @@ private:
 
     void updateModule(const QByteArray& payload)
     {
-        PreviewWindow* window = currentPreviewWindow();
+        PreviewWindow* window = windows_.current();
         const qsizetype space = payload.indexOf(' ');
         if (window == nullptr || space < 0)
             return;
@@ -175,7 +175,7 @@ private:
 
     void evaluate(const QByteArray& script)
     {
-        PreviewWindow* window = currentPreviewWindow();
+        PreviewWindow* window = windows_.current();
         if (window == nullptr) {
             send(PreviewMessage::Value, "[null]");
             return;
@@ -186,6 +186,8 @@ private:
     }
 
     QFile output_;
+    // The window open when the process ends goes with this object, before the application.
+    PreviewWindowPlace windows_;
     QPointer<PreviewWindow> watched_;
     bool stopping_ = false;
 };
@@ -224,9 +226,7 @@ int main(int argc, char** argv)
     QObject::connect(reader, &ChannelReader::ended, &app, [] { QCoreApplication::exit(0); });
     reader->start();
 
-    const int status = QApplication::exec();
-    delete currentPreviewWindow();
-    return status;
+    return QApplication::exec();
 }
 
 #include "preview_main.moc"
