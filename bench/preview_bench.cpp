@@ -22,6 +22,7 @@
 #include "preview/preview_page.h"
 #include "shell/preview_command.h"
 #include "shell/commands.h"
+#include "shell/program_run.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -72,10 +73,10 @@ QString pictureAddress(int width, int height, QColor colour)
 // `pageFile` for the other side, and runs until it is ended.
 int firstPreview(const QString& pageFile, int keystrokes)
 {
-    zova::setPreviewProgramFolders({QStringLiteral(ZOVA_PREVIEW_PROGRAM_DIR)});
+    zova::ProgramRun run({QStringLiteral(ZOVA_PREVIEW_PROGRAM_DIR)});
     zova::publishTemplateSet(std::make_shared<const zova::TemplateSet>(zova::bundledTemplateSet()));
     zova::MainWindow window;
-    zova::connectCommands(window);  // the button's signal runs the preview command, as in the program
+    zova::connectCommands(run, window);  // the button's signal runs the preview command, as in the program
     // Pictures of our own: nothing to download.
     window.findChild<QLineEdit*>(QStringLiteral("编辑框_图片1"))->setText(pictureAddress(1920, 400, kModuleColour));
     window.findChild<QLineEdit*>(QStringLiteral("编辑框_左箭头"))->setText(pictureAddress(40, 70, Qt::darkGray));
@@ -91,15 +92,15 @@ int firstPreview(const QString& pageFile, int keystrokes)
     std::fflush(stdout);
     emit window.previewClicked();
     QFile out(pageFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(zova::previewPageText.bytes().data(),
-                                                     static_cast<qint64>(zova::previewPageText.bytes().size())) < 0)
+    if (!out.open(QIODevice::WriteOnly) || out.write(run.previewPage().bytes().data(),
+                                                     static_cast<qint64>(run.previewPage().bytes().size())) < 0)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(pageFile));
     out.close();
     if (keystrokes <= 0)
         return QApplication::exec();
 
     // Keystrokes in the open preview's main window.
-    zova::PreviewProcess& preview = zova::previewProcess();
+    zova::PreviewProcess& preview = zova::previewProcess(run);
     bool shown = false;
     quint64 painted = 0;
     QObject::connect(&preview, &zova::PreviewProcess::pageShown, [&](bool) { shown = true; });

@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace zova {
 
 QByteArray previewFrame(PreviewMessage kind, const QByteArray& payload)
@@ -13,12 +15,32 @@ QByteArray previewFrame(PreviewMessage kind, const QByteArray& payload)
     return frame;
 }
 
+namespace {
+
+constexpr qsizetype kLengthBytes = 4;
+
+bool lengthIsValid(quint32 length) { return length != 0 && length <= static_cast<quint32>(kMaximumPreviewMessage); }
+
+}  // namespace
+
+qsizetype PreviewFrameReader::bytesWanted() const
+{
+    if (broken_)
+        return 0;
+    if (buffer_.size() < kLengthBytes)
+        return kLengthBytes - buffer_.size();
+    const quint32 length = qFromBigEndian<quint32>(buffer_.constData());
+    if (!lengthIsValid(length))
+        return 0;
+    return std::max<qsizetype>(0, kLengthBytes + qsizetype(length) - buffer_.size());
+}
+
 std::optional<PreviewFrame> PreviewFrameReader::next()
 {
-    if (broken_ || buffer_.size() < 4)
+    if (broken_ || buffer_.size() < kLengthBytes)
         return std::nullopt;
     const quint32 length = qFromBigEndian<quint32>(buffer_.constData());
-    if (length == 0 || length > static_cast<quint32>(kMaximumPreviewMessage)) {
+    if (!lengthIsValid(length)) {
         broken_ = true;
         buffer_.clear();
         return std::nullopt;

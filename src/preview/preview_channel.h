@@ -37,7 +37,9 @@ struct PreviewFrame {
 // One message as it goes over the channel.
 QByteArray previewFrame(PreviewMessage kind, const QByteArray& payload = {});
 
-// Takes the bytes as they arrive and hands out whole messages.
+// Takes the bytes as they arrive and hands out whole messages. Both ends read with it: the
+// program as its pipe hands it bytes, the preview process with reads that wait for as many
+// bytes as they ask for (bytesWanted()).
 class PreviewFrameReader {
 public:
     void append(const QByteArray& bytes) { buffer_ += bytes; }
@@ -45,6 +47,11 @@ public:
     // channel is broken (a length over the limit, or no kind byte).
     std::optional<PreviewFrame> next();
     bool broken() const { return broken_; }
+    // How many more bytes the message that has begun (or the next one's length) needs; never
+    // more than that, so a waiting read of this many bytes never waits for a message that
+    // has not been sent. 0 when next() has something to say: a whole message, or that the
+    // channel is broken.
+    qsizetype bytesWanted() const;
 
 private:
     QByteArray buffer_;

@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QStringList>
 #include <QThread>
-#include <QtEndian>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -70,25 +69,21 @@ protected:
     {
         QFile input;
         if (input.open(descriptor_, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-            // A read waits for as many bytes as it asks for: first a message's length, then
-            // the message.
+            // A read waits for as many bytes as it asks for, so it asks for no more than
+            // the reader wants: the next length, then the rest of that message.
             PreviewFrameReader reader;
             for (;;) {
-                const QByteArray length = readExactly(input, 4);
-                if (length.size() < 4)
-                    break;  // end of input, or the channel failed
-                reader.append(length);
-                const quint32 rest = qFromBigEndian<quint32>(length.constData());
-                if (rest > static_cast<quint32>(kMaximumPreviewMessage)) {
+                while (const std::optional<PreviewFrame> frame = reader.next())
+                    emit received(static_cast<char>(frame->kind), frame->payload);
+                if (reader.broken()) {
                     std::fprintf(stderr, "zova-preview: the program's messages are broken\n");
                     break;
                 }
-                const QByteArray message = readExactly(input, rest);
-                if (message.size() < qsizetype(rest))
-                    break;
-                reader.append(message);
-                if (const std::optional<PreviewFrame> frame = reader.next())
-                    emit received(static_cast<char>(frame->kind), frame->payload);
+                const qsizetype wanted = reader.bytesWanted();
+                const QByteArray bytes = readExactly(input, wanted);
+                if (bytes.size() < wanted)
+                    break;  // end of input, or the channel failed
+                reader.append(bytes);
             }
         }
         emit ended();
@@ -146,7 +141,7 @@ public:
 private:
     void showPage(const QByteArray& page)
     {
-        PreviewWindow* window = openPreviewWindow(page);
+        PreviewWindow* window = windows_.open(page);
         if (window == watched_)
             return;
         watched_ = window;
@@ -171,7 +166,7 @@ private:
 
     void updateModule(const QByteArray& payload)
     {
-        PreviewWindow* window = currentPreviewWindow();
+        PreviewWindow* window = windows_.current();
         const qsizetype space = payload.indexOf(' ');
         if (window == nullptr || space < 0)
             return;
@@ -180,7 +175,7 @@ private:
 
     void evaluate(const QByteArray& script)
     {
-        PreviewWindow* window = currentPreviewWindow();
+        PreviewWindow* window = windows_.current();
         if (window == nullptr) {
             send(PreviewMessage::Value, "[null]");
             return;
@@ -191,6 +186,8 @@ private:
     }
 
     QFile output_;
+    // The window open when the process ends goes with this object, before the application.
+    PreviewWindowPlace windows_;
     QPointer<PreviewWindow> watched_;
     bool stopping_ = false;
 };
@@ -229,9 +226,7 @@ int main(int argc, char** argv)
     QObject::connect(reader, &ChannelReader::ended, &app, [] { QCoreApplication::exit(0); });
     reader->start();
 
-    const int status = QApplication::exec();
-    delete currentPreviewWindow();
-    return status;
+    return QApplication::exec();
 }
 
 #include "preview_main.moc"

@@ -6,8 +6,6 @@ namespace zova {
 
 const char* const kPreviewMarker = "fgdgfffffffffffffffddsfd";
 
-Text previewPageText;
-
 Text previewPageTemplate() { return Text(resources::shopPageGbk()); }
 
 Text composePreviewPage(const Text& moduleText)

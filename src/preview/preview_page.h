@@ -17,8 +17,4 @@ Text previewPageTemplate();
 // once, so the module text stands once in the result.
 Text composePreviewPage(const Text& moduleText);
 
-// The page the preview shows: that of the latest preview command, with the module of the
-// latest update of the open preview; empty until the first preview.
-extern Text previewPageText;
-
 }  // namespace zova

@@ -1,9 +1,7 @@
 #include "preview/preview_process.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 
 namespace zova {
 
@@ -11,14 +9,18 @@ Q_LOGGING_CATEGORY(lcPreview, "zova.preview", QtCriticalMsg)
 
 const char* const kPreviewProgramFileName = "zova-preview";
 
-namespace {
-
-QStringList programFolders;
-QPointer<PreviewProcess> theProcess;
-
-QString previewProgramPath()
+PreviewProcess::PreviewProcess(QStringList programFolders, QObject* parent)
+    : QObject(parent), programFolders_(std::move(programFolders))
 {
-    for (const QString& folder : std::as_const(programFolders)) {
+}
+
+PreviewProcess::~PreviewProcess() { end(3000); }
+
+qint64 PreviewProcess::processId() const { return process_ != nullptr ? process_->processId() : 0; }
+
+QString PreviewProcess::programPath() const
+{
+    for (const QString& folder : programFolders_) {
         const QFileInfo candidate(QDir(folder).filePath(QString::fromLatin1(kPreviewProgramFileName)));
         if (candidate.isFile() && candidate.isExecutable())
             return candidate.filePath();
@@ -26,33 +28,12 @@ QString previewProgramPath()
     return {};
 }
 
-}  // namespace
-
-void setPreviewProgramFolders(const QStringList& folders) { programFolders = folders; }
-
-QStringList previewProgramFolders() { return programFolders; }
-
-PreviewProcess& previewProcess()
-{
-    if (!theProcess)
-        theProcess = new PreviewProcess(QCoreApplication::instance());
-    return *theProcess;
-}
-
-PreviewProcess* existingPreviewProcess() { return theProcess.data(); }
-
-PreviewProcess::PreviewProcess(QObject* parent) : QObject(parent) {}
-
-PreviewProcess::~PreviewProcess() { end(3000); }
-
-qint64 PreviewProcess::processId() const { return process_ != nullptr ? process_->processId() : 0; }
-
 bool PreviewProcess::start()
 {
-    const QString program = previewProgramPath();
+    const QString program = programPath();
     if (program.isEmpty()) {
         qCWarning(lcPreview).noquote() << "no" << kPreviewProgramFileName << "in"
-                                       << programFolders.join(QStringLiteral(", "));
+                                       << programFolders_.join(QStringLiteral(", "));
         return false;
     }
     auto* process = new QProcess(this);

@@ -22,18 +22,19 @@ Q_DECLARE_LOGGING_CATEGORY(lcPreview)
 // The preview program's file name.
 extern const char* const kPreviewProgramFileName;
 
-// The folders the preview program is looked for in, first one first. The program's entry
-// sets them: the folder of the file that holds the program (the unpacked kernel library,
-// or the program started directly), and for the program started directly the folder it
-// was built in.
-void setPreviewProgramFolders(const QStringList& folders);
-QStringList previewProgramFolders();
-
 class PreviewProcess : public QObject {
     Q_OBJECT
 public:
-    explicit PreviewProcess(QObject* parent = nullptr);
+    // `programFolders`: the folders the preview program is looked for in, first one first.
+    // The program's entry names them: the folder of the file that holds the program (the
+    // unpacked kernel library, or the program started directly), and for the program
+    // started directly the folder it was built in.
+    explicit PreviewProcess(QStringList programFolders, QObject* parent = nullptr);
     ~PreviewProcess() override;
+
+    // Where the next process start looks for the preview program.
+    void setProgramFolders(const QStringList& folders) { programFolders_ = folders; }
+    const QStringList& programFolders() const { return programFolders_; }
 
     // Shows `page` (a whole GBK document): in a new window, or, while one is open, the open
     // window rewritten and brought to the front. Starts the process when it does not run,
@@ -81,6 +82,9 @@ private:
     void onOutput();
     void onFinished(QProcess* process, const QString& reason, bool neverStarted);
 
+    QString programPath() const;
+
+    QStringList programFolders_;
     QProcess* process_ = nullptr;
     PreviewFrameReader reader_;
     bool windowOpen_ = false;
@@ -91,10 +95,5 @@ private:
     quint64 sequence_ = 0;
     QList<std::function<void(const QByteArray&)>> evaluations_;
 };
-
-// The program's one preview process object (made at the first call; it starts no process).
-PreviewProcess& previewProcess();
-// The same, or null when no preview has been asked for yet.
-PreviewProcess* existingPreviewProcess();
 
 }  // namespace zova

@@ -73,6 +73,7 @@ QUrl addressOnTheWeb(const QUrl& asked)
 }
 
 class PreviewSchemeHandler : public QWebEngineUrlSchemeHandler {
+    Q_OBJECT
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
 
@@ -111,19 +112,23 @@ private:
     quint64 serial_ = 0;
 };
 
-QPointer<PreviewSchemeHandler> handler;
+// The handler of the default profile, installed the first time a page is shown; the
+// profile owns it.
+PreviewSchemeHandler* installedSchemeHandler()
+{
+    return QWebEngineProfile::defaultProfile()->findChild<PreviewSchemeHandler*>(QString(), Qt::FindDirectChildrenOnly);
+}
 
 PreviewSchemeHandler& schemeHandler()
 {
-    if (!handler) {
+    PreviewSchemeHandler* handler = installedSchemeHandler();
+    if (handler == nullptr) {
         QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
         handler = new PreviewSchemeHandler(profile);
         profile->installUrlSchemeHandler(kPreviewScheme, handler);
     }
     return *handler;
 }
-
-QPointer<PreviewWindow> openWindow;
 
 // What the page's console says when a new module has been painted, before its number.
 const char* const kPaintedNote = "zova-preview-module-painted:";
@@ -216,10 +221,8 @@ Q_CONSTRUCTOR_FUNCTION(registerAtLoad)
 
 void registerPreviewScheme()
 {
-    static bool registered = false;
-    if (registered)
+    if (!QWebEngineUrlScheme::schemeByName(kPreviewScheme).name().isEmpty())
         return;
-    registered = true;
     QWebEngineUrlScheme scheme(kPreviewScheme);
     // With a port: a scheme-relative picture address may name one ("//127.0.0.1:8080/a.png").
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::HostAndPort);
@@ -261,7 +264,9 @@ PreviewWindow::PreviewWindow() : QWidget(nullptr, Qt::Window)
 
 PreviewWindow::~PreviewWindow()
 {
-    if (handler)
+    if (pageUrl_.isEmpty())
+        return;
+    if (PreviewSchemeHandler* handler = installedSchemeHandler())
         handler->removePage(pageUrl_);
 }
 
@@ -317,11 +322,11 @@ void PreviewWindow::resizeEvent(QResizeEvent* event)
     view_->setGeometry(0, 0, std::max(0, width() - 20), height());
 }
 
-PreviewWindow* currentPreviewWindow() { return openWindow.data(); }
+PreviewWindowPlace::~PreviewWindowPlace() { delete window_.data(); }
 
-PreviewWindow* openPreviewWindow(const QByteArray& page)
+PreviewWindow* PreviewWindowPlace::open(const QByteArray& page)
 {
-    PreviewWindow* open = openWindow.data();
+    PreviewWindow* open = window_.data();
     if (open != nullptr && open->isVisible()) {
         // Rewriting the open window keeps the size and place the designer gave it.
         PreviewWindow* window = open;
@@ -333,7 +338,7 @@ PreviewWindow* openPreviewWindow(const QByteArray& page)
         return window;
     }
     auto* window = new PreviewWindow;
-    openWindow = window;
+    window_ = window;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         window->setGeometry(screen->availableGeometry());
     window->showPage(page);

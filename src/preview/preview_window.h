@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -26,7 +27,7 @@ class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
     // A top-level window without owner, deleted when it is closed. It keeps the design
-    // size 816 x 545 at 50, 50 until it is opened with openPreviewWindow().
+    // size 816 x 545 at 50, 50 until it is opened by a PreviewWindowPlace.
     PreviewWindow();
     ~PreviewWindow() override;
 
@@ -70,10 +71,23 @@ private:
     QUrl pageUrl_;
 };
 
-// Shows `page`: opens a new preview window sized to the screen, or, while one is open,
-// writes the page into that window and brings it to the front.
-PreviewWindow* openPreviewWindow(const QByteArray& page);
-// The open preview window, or null.
-PreviewWindow* currentPreviewWindow();
+// Where the preview process shows its pages: one preview window at a time. The process's
+// main line owns one; the window open when it goes is deleted with it.
+class PreviewWindowPlace {
+public:
+    PreviewWindowPlace() = default;
+    ~PreviewWindowPlace();
+    PreviewWindowPlace(const PreviewWindowPlace&) = delete;
+    PreviewWindowPlace& operator=(const PreviewWindowPlace&) = delete;
+
+    // Shows `page`: opens a new preview window sized to the screen, or, while one is open,
+    // writes the page into that window and brings it to the front.
+    PreviewWindow* open(const QByteArray& page);
+    // The open preview window, or null.
+    PreviewWindow* current() const { return window_.data(); }
+
+private:
+    QPointer<PreviewWindow> window_;
+};
 
 }  // namespace zova

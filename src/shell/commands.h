@@ -4,7 +4,9 @@
 namespace zova {
 
 class MainWindow;
+class ProgramRun;
 
-void connectCommands(MainWindow& window);
+// The commands work in `run`, which outlives the window.
+void connectCommands(ProgramRun& run, MainWindow& window);
 
 }  // namespace zova

@@ -3,8 +3,7 @@
 #include "platform/window_events.h"
 #include "shell/global_state.h"
 #include "shell/instance_activation.h"
-#include "shell/preview_command.h"
-#include "shell/workers.h"
+#include "shell/program_run.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -16,17 +15,17 @@
 namespace zova {
 namespace {
 
-// Set by armEnding; the exit hook acts only between armEnding and the orderly end.
-Workers* armedWorkers = nullptr;
-bool orderlyEndDone = false;
+// The run the exit hook ends: set by armEnding, cleared by the orderly end. The hook is a
+// plain function (std::atexit), so this is the one link it has to the run.
+ProgramRun* armedRun = nullptr;
 
 // exit() called while the program runs, by the windowing layer when the X connection is
 // cut: exit code 0 like every other end, and no destructor of a global runs while Qt's
 // objects are half gone.
 void exitHook()
 {
-    if (!armedWorkers || orderlyEndDone) return;
-    armedWorkers->stop();
+    if (armedRun == nullptr) return;
+    armedRun->workers().stop();
     exitCleanup();
     removeActivationEndpoint();
     std::fflush(nullptr);
@@ -35,21 +34,20 @@ void exitHook()
 
 }  // namespace
 
-void armEnding(QApplication& app, QWidget& mainWindow, Workers& workers)
+void armEnding(QApplication& app, QWidget& mainWindow, ProgramRun& run)
 {
     // Closing the main window ends the program, whatever other windows are open.
     QObject::connect(&mainWindow, &QObject::destroyed, [] { QCoreApplication::exit(0); });
     // The main window destroyed from outside (by another X client) ends it the same way.
     platform::watchNativeDestruction(app, mainWindow, [] { QCoreApplication::exit(0); });
 
-    armedWorkers = &workers;
+    armedRun = &run;
     std::atexit(exitHook);
 }
 
-int endProgram(std::unique_ptr<QApplication> app, Workers& workers)
+int endProgram(std::unique_ptr<QApplication> app, ProgramRun& run)
 {
-    workers.stop();
-    endPreview();
+    run.end();
 
     QList<QPointer<QWidget>> windows;
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -62,7 +60,7 @@ int endProgram(std::unique_ptr<QApplication> app, Workers& workers)
     app.reset();
 
     exitCleanup();
-    orderlyEndDone = true;
+    armedRun = nullptr;
     return 0;
 }
 

@@ -1,8 +1,8 @@
 // How the program ends.
 //
 // Every way the process ends:
-// - A later copy gives way to the running one: runProgram returns 0 before any window or
-//   worker exists (single_instance.h).
+// - A later copy gives way to the running one: runProgram returns 0 before the program's
+//   run (program_run.h), any window or worker exists (single_instance.h).
 // - The main window is closed (by the user or the window manager): its destruction ends
 //   the message loop, and endProgram ends the program with exit code 0.
 // - The main window is destroyed by another X client: the destroy notice ends the message
@@ -29,17 +29,18 @@ class QWidget;
 
 namespace zova {
 
-class Workers;
+class ProgramRun;
 
 // Arms the ways of ending that do not pass through the end of the message loop: the main
 // window destroyed by another X client, and exit() called by the windowing layer. Call
-// once, when the main window exists; `workers` must live until the process ends.
-void armEnding(QApplication& app, QWidget& mainWindow, Workers& workers);
+// once, when the main window exists; `run` must live until endProgram has returned.
+void armEnding(QApplication& app, QWidget& mainWindow, ProgramRun& run);
 
-// The orderly end, once the message loop has returned. Stops the workers (a fraction of
-// a second, also while a server never answers), ends the preview process (a second or two),
-// takes down the windows and the application object, so that Qt hands a copied module to
-// the session's clipboard manager, and releases the global state. Returns the exit code, 0.
-int endProgram(std::unique_ptr<QApplication> app, Workers& workers);
+// The orderly end, once the message loop has returned. Ends the run (ProgramRun::end: the
+// workers stop in a fraction of a second, also while a server never answers, the preview
+// process ends in a second or two), takes down the windows and the application object, so
+// that Qt hands a copied module to the session's clipboard manager, and releases the
+// global state. Returns the exit code, 0.
+int endProgram(std::unique_ptr<QApplication> app, ProgramRun& run);
 
 }  // namespace zova

@@ -5,7 +5,6 @@
 namespace zova {
 namespace {
 
-ProgramState state;
 std::mutex updateLinkMutex;
 Text updateLinkText;
 
@@ -13,19 +12,15 @@ Text updateLinkText;
 
 void initGlobalState()
 {
-    state = ProgramState{};
     std::lock_guard lock(updateLinkMutex);
     updateLinkText = Text();
 }
 
 void exitCleanup()
 {
-    state = ProgramState{};
     std::lock_guard lock(updateLinkMutex);
     updateLinkText = Text();
 }
-
-ProgramState& programState() { return state; }
 
 Text updateLink()
 {

@@ -1,28 +1,19 @@
-// The program-wide state that the shell owns.
+// The program-wide state that the shell keeps outside the program's run: the link of the
+// last version notice, written by the update-notice worker on its own thread.
 //
-// serverBase is written once during start-up, before any worker starts, and only read
-// afterwards. updateLink is written by the update-notice worker. The workers themselves
-// belong to the program's main line (shell/workers.h).
-//
-// The template set lives in generator/template_set.h, the preview page with the preview,
-// and the image-group controls with the main window that owns them.
+// What one run keeps (the server base, the workers, the preview) belongs to the program's
+// run (shell/program_run.h); the template set lives in generator/template_set.h.
 #pragma once
 
 #include "text/text.h"
 
 namespace zova {
 
-struct ProgramState {
-    Text serverBase;
-};
-
 // Sets every global to its initial value (start of the program).
 void initGlobalState();
 // Releases the global texts; run once when the process ends, after the workers have
 // stopped. Closes no window.
 void exitCleanup();
-
-ProgramState& programState();
 
 // The link of the last version notice read (empty until then). Safe from any thread.
 Text updateLink();

@@ -2,7 +2,6 @@
 #include "http/http_request.h"
 #include "launcher/program_block.h"
 #include "platform/module_path.h"
-#include "shell/preview_command.h"
 #include "shell/program.h"
 
 #include <QFileInfo>
@@ -30,10 +29,9 @@ extern "C" void zovaKernelEntry(const void* block)
         std::exit(kBadProgramBlockStatus);
     }
     const QString folder = folderOfThisLibrary();
-    zova::setPreviewEngineFolders({folder});
     zova::setHttpHelperCandidates(
         {(folder + QStringLiteral("/zova-fetch") + QString::fromLatin1(zova::platform::kProgramSuffix)).toStdString()});
-    const int status = zova::runProgram(program->argc, program->argv, folder);
+    const int status = zova::runProgram(program->argc, program->argv, folder, {folder});
     if (status != 0) std::exit(status);
 }
 

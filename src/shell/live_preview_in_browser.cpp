@@ -6,6 +6,7 @@
 #include "preview/live_preview_server.h"
 #include "preview/preview_page.h"
 #include "shell/generate_command.h"
+#include "shell/program_run.h"
 #include "text/datetime.h"
 
 #include <QDesktopServices>
@@ -23,31 +24,26 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcBrowserPreview, "zova.preview.browser", QtCriticalMsg)
 
-LivePreviewServer& server()
-{
-    static LivePreviewServer instance;
-    return instance;
-}
-
 }  // namespace
 
 QKeySequence browserPreviewKey() { return QKeySequence(Qt::CTRL | Qt::Key_B); }
 
-bool runBrowserPreviewCommand(MainWindow& window)
+bool runBrowserPreviewCommand(ProgramRun& run, MainWindow& window)
 {
+    LivePreviewServer& server = run.browserPreview();
     const std::optional<ModuleInputs> inputs = takeModuleInputs(window);
     if (!inputs)
         return false;
     std::string problem;
-    if (!server().start(&problem)) {
+    if (!server.start(&problem)) {
         qCWarning(lcBrowserPreview).noquote() << "the preview server does not start:" << QString::fromStdString(problem);
         showMessage(QString::fromUtf8(kNoPreviewServerMessage));
         return false;
     }
     const Text moduleText = assembleModuleText(inputs->settings, *inputs->templates, currentLocalDateTime());
-    previewPageText = composePreviewPage(moduleText);
-    server().publish(moduleText);
-    const QUrl address(QString::fromStdString(server().address()));
+    run.previewPage() = composePreviewPage(moduleText);
+    server.publish(moduleText);
+    const QUrl address(QString::fromStdString(server.address()));
     if (!QDesktopServices::openUrl(address)) {
         qCWarning(lcBrowserPreview).noquote() << "the system opened no browser for" << address.toString();
         showMessage(QString::fromUtf8(kNoSystemBrowserMessage));
@@ -55,20 +51,20 @@ bool runBrowserPreviewCommand(MainWindow& window)
     return true;
 }
 
-void bindBrowserPreviewKey(MainWindow& window)
+void bindBrowserPreviewKey(ProgramRun& run, MainWindow& window)
 {
     auto* key = new QShortcut(browserPreviewKey(), &window);
     key->setContext(Qt::WindowShortcut);
-    QObject::connect(key, &QShortcut::activated, &window, [&window] { runBrowserPreviewCommand(window); });
+    QObject::connect(key, &QShortcut::activated, &window, [&run, &window] { runBrowserPreviewCommand(run, window); });
     // The key is told where the designer looks for the preview; nothing on the window moves.
     if (auto* preview = window.findChild<QPushButton*>(QStringLiteral("按钮_预览效果")))
         preview->setToolTip(QStringLiteral("Ctrl+B：在系统的默认浏览器中打开实时预览"));
 }
 
-bool browserPreviewRunning() { return server().running(); }
+bool browserPreviewRunning(ProgramRun& run) { return run.browserPreview().running(); }
 
-void publishBrowserPreview(const Text& moduleText) { server().publish(moduleText); }
+void publishBrowserPreview(ProgramRun& run, const Text& moduleText) { run.browserPreview().publish(moduleText); }
 
-void endBrowserPreview() { server().stop(); }
+void endBrowserPreview(ProgramRun& run) { run.browserPreview().stop(); }
 
 }  // namespace zova

@@ -10,6 +10,7 @@
 namespace zova {
 
 class MainWindow;
+class ProgramRun;
 class Text;
 
 // What the command says when the server cannot start, and when the system has no browser
@@ -21,22 +22,22 @@ extern const char* const kNoSystemBrowserMessage;
 QKeySequence browserPreviewKey();
 
 // The command: the checks of the preview command, the module assembled afresh, the page
-// stored in previewPageText and served, the address opened. The server starts at the
-// first call and keeps its address; a later call opens the same address again. True when
-// the page took the window's settings (the checks passed and the server runs).
-bool runBrowserPreviewCommand(MainWindow& window);
+// kept as the run's preview page and served, the address opened. The run's server starts
+// at the first call and keeps its address; a later call opens the same address again. True
+// when the page took the window's settings (the checks passed and the server runs).
+bool runBrowserPreviewCommand(ProgramRun& run, MainWindow& window);
 
 // Binds browserPreviewKey() in `window` to runBrowserPreviewCommand, and tells the key in
 // the tool tip of the preview button.
-void bindBrowserPreviewKey(MainWindow& window);
+void bindBrowserPreviewKey(ProgramRun& run, MainWindow& window);
 
 // True once the server runs (from the first browser preview to the program's end).
-bool browserPreviewRunning();
+bool browserPreviewRunning(ProgramRun& run);
 
 // The newest module for the open pages (nothing unless the server runs).
-void publishBrowserPreview(const Text& moduleText);
+void publishBrowserPreview(ProgramRun& run, const Text& moduleText);
 
 // Tells the open pages that the program ends and stops the server.
-void endBrowserPreview();
+void endBrowserPreview(ProgramRun& run);
 
 }  // namespace zova

@@ -1,6 +1,5 @@
 #include "http/http_request.h"
 #include "platform/module_path.h"
-#include "shell/preview_command.h"
 #include "shell/program.h"
 
 #include <QFileInfo>
@@ -8,9 +7,8 @@
 int main(int argc, char** argv)
 {
     const QString ownFolder = QFileInfo(zova::platform::executablePath()).canonicalPath();
-    zova::setPreviewEngineFolders({ownFolder, QStringLiteral(ZOVA_PREVIEW_PROGRAM_DIR)});
     zova::setHttpHelperCandidates(
         {(ownFolder + QStringLiteral("/zova-fetch") + QString::fromLatin1(zova::platform::kProgramSuffix)).toStdString(),
          ZOVA_FETCH_HELPER_BUILT});
-    return zova::runProgram(argc, argv, ownFolder);
+    return zova::runProgram(argc, argv, ownFolder, {ownFolder, QStringLiteral(ZOVA_PREVIEW_PROGRAM_DIR)});
 }

@@ -8,15 +8,33 @@
 #include "preview/preview_process.h"
 #include "shell/generate_command.h"
 #include "shell/live_preview_in_browser.h"
+#include "shell/program_run.h"
 #include "text/datetime.h"
 
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
+
 namespace zova {
 
 const char* const kBrowserMissingMessage = "浏览器组件无法加载，不能打开预览窗口。请重新安装本程序。";
 const char* const kBrowserStoppedMessage = "浏览器意外停止运行，预览窗口已关闭。请再点一次“预览效果”。";
+
+// The preview window's part of the run: the preview process, made at the first preview and
+// kept to the run's end, and the timer that waits for the window's settings to settle.
+class PreviewState {
+public:
+    explicit PreviewState(QStringList folders) : folders(std::move(folders)) {}
+
+    QStringList folders;
+    std::unique_ptr<PreviewProcess> process;
+    QPointer<QTimer> liveTimer;
+};
+
+PreviewState* newPreviewState(QStringList folders) { return new PreviewState(std::move(folders)); }
+
+void deletePreviewState(PreviewState* state) { delete state; }
 
 namespace {
 
@@ -28,56 +46,60 @@ QByteArray bytesOf(const Text& text)
     return QByteArray(text.bytes().data(), static_cast<qsizetype>(text.bytes().size()));
 }
 
-// The preview process, with the designer told of its failures. The message boxes are
-// shown from the event loop, not inside the process's own report.
-PreviewProcess& toldPreviewProcess()
-{
-    PreviewProcess& process = previewProcess();
-    static bool connected = false;
-    if (!connected) {
-        connected = true;
-        QObject::connect(&process, &PreviewProcess::cannotStart, &process, [](const QString& reason) {
-            qCWarning(lcPreview).noquote() << "the browser cannot start:" << reason;
-            QTimer::singleShot(0, [] { showMessage(QString::fromUtf8(kBrowserMissingMessage)); });
-        });
-        QObject::connect(&process, &PreviewProcess::stopped, &process, [](const QString& reason) {
-            qCWarning(lcPreview).noquote() << "the preview window closed:" << reason;
-            QTimer::singleShot(0, [] { showMessage(QString::fromUtf8(kBrowserStoppedMessage)); });
-        });
-    }
-    return process;
-}
-
-// The window whose settings the open preview follows, and the timer that waits for them
-// to settle.
-QPointer<QTimer> liveTimer;
-
 // The preview window, when one is open, and the live preview in the system's browser,
 // once started, follow the settings.
-bool someLivePreview()
+bool someLivePreview(ProgramRun& run)
 {
-    PreviewProcess* process = existingPreviewProcess();
-    return (process != nullptr && process->windowOpen()) || browserPreviewRunning();
+    PreviewProcess* process = existingPreviewProcess(run);
+    return (process != nullptr && process->windowOpen()) || browserPreviewRunning(run);
 }
 
-void updateLivePreview(MainWindow& window)
+void updateLivePreview(ProgramRun& run, MainWindow& window)
 {
-    if (!someLivePreview() || !generationInputsPass(window))
+    if (!someLivePreview(run) || !generationInputsPass(window))
         return;
     const std::shared_ptr<const TemplateSet> templates = currentTemplateSet();
     if (templates->isEmpty())
         return;
     const Text moduleText = assembleModuleText(window.readCarouselSettings(), *templates, currentLocalDateTime());
-    previewPageText = composePreviewPage(moduleText);
-    PreviewProcess* process = existingPreviewProcess();
+    run.previewPage() = composePreviewPage(moduleText);
+    PreviewProcess* process = existingPreviewProcess(run);
     if (process != nullptr && process->windowOpen())
         process->updateModule(bytesOf(moduleText));
-    publishBrowserPreview(moduleText);
+    publishBrowserPreview(run, moduleText);
 }
 
 }  // namespace
 
-void runPreviewCommand(MainWindow& window)
+PreviewProcess& previewProcess(ProgramRun& run)
+{
+    std::unique_ptr<PreviewProcess>& process = run.preview().process;
+    if (process)
+        return *process;
+    process = std::make_unique<PreviewProcess>(run.preview().folders);
+    // The designer is told of its failures. The message boxes are shown from the event
+    // loop, not inside the process's own report.
+    QObject::connect(process.get(), &PreviewProcess::cannotStart, process.get(), [](const QString& reason) {
+        qCWarning(lcPreview).noquote() << "the browser cannot start:" << reason;
+        QTimer::singleShot(0, [] { showMessage(QString::fromUtf8(kBrowserMissingMessage)); });
+    });
+    QObject::connect(process.get(), &PreviewProcess::stopped, process.get(), [](const QString& reason) {
+        qCWarning(lcPreview).noquote() << "the preview window closed:" << reason;
+        QTimer::singleShot(0, [] { showMessage(QString::fromUtf8(kBrowserStoppedMessage)); });
+    });
+    return *process;
+}
+
+PreviewProcess* existingPreviewProcess(ProgramRun& run) { return run.preview().process.get(); }
+
+void setPreviewProgramFolders(ProgramRun& run, const QStringList& folders)
+{
+    run.preview().folders = folders;
+    if (PreviewProcess* process = existingPreviewProcess(run))
+        process->setProgramFolders(folders);
+}
+
+void runPreviewCommand(ProgramRun& run, MainWindow& window)
 {
     const std::optional<ModuleInputs> inputs = takeModuleInputs(window);
     if (!inputs)
@@ -89,38 +111,37 @@ void runPreviewCommand(MainWindow& window)
     }
     const Text moduleText = assembleModuleText(inputs->settings, *inputs->templates, currentLocalDateTime());
     const Text page = composePreviewPage(moduleText);
-    if (!toldPreviewProcess().showPage(bytesOf(page))) {
+    if (!previewProcess(run).showPage(bytesOf(page))) {
         showMessage(QString::fromUtf8(kBrowserMissingMessage));
         return;
     }
-    previewPageText = page;
+    run.previewPage() = page;
     // The live preview in the system's browser, when open, shows the same module.
-    publishBrowserPreview(moduleText);
+    publishBrowserPreview(run, moduleText);
     // A change waiting for the delay is in this page already.
-    if (liveTimer)
-        liveTimer->stop();
+    if (QTimer* timer = run.preview().liveTimer)
+        timer->stop();
 }
 
-void setPreviewEngineFolders(const QStringList& folders) { setPreviewProgramFolders(folders); }
-
-void scheduleLivePreview(MainWindow& window)
+void scheduleLivePreview(ProgramRun& run, MainWindow& window)
 {
-    if (!someLivePreview())
+    if (!someLivePreview(run))
         return;
-    if (!liveTimer || liveTimer->parent() != &window) {
-        delete liveTimer.data();
-        liveTimer = new QTimer(&window);
-        liveTimer->setSingleShot(true);
-        liveTimer->setInterval(kLivePreviewDelayMs);
-        QObject::connect(liveTimer, &QTimer::timeout, &window, [&window] { updateLivePreview(window); });
+    QPointer<QTimer>& timer = run.preview().liveTimer;
+    if (!timer || timer->parent() != &window) {
+        delete timer.data();
+        timer = new QTimer(&window);
+        timer->setSingleShot(true);
+        timer->setInterval(kLivePreviewDelayMs);
+        QObject::connect(timer, &QTimer::timeout, &window, [&run, &window] { updateLivePreview(run, window); });
     }
-    liveTimer->start();
+    timer->start();
 }
 
-void endPreview()
+void endPreview(ProgramRun& run)
 {
-    endBrowserPreview();
-    if (PreviewProcess* process = existingPreviewProcess())
+    endBrowserPreview(run);
+    if (PreviewProcess* process = existingPreviewProcess(run))
         process->end(kPreviewEndWaitMs);
 }
 

@@ -8,6 +8,9 @@
 namespace zova {
 
 class MainWindow;
+class PreviewProcess;
+class PreviewState;
+class ProgramRun;
 
 // What the command says when the preview cannot start (the preview program or the
 // browser's helper program missing or not starting), and when the browser of an open
@@ -19,13 +22,13 @@ extern const char* const kBrowserStoppedMessage;
 inline constexpr int kLivePreviewDelayMs = 60;
 
 // The click handler of the preview button. Runs the generation checks, assembles the
-// module afresh, stores the composed page in previewPageText and shows it in the
+// module afresh, keeps the composed page as the run's preview page and shows it in the
 // preview window. The clipboard is left alone. While the template set is still empty
 // it says so with a message box and shows nothing; so it does when the browser cannot
-// run (as root with its sandbox on), leaving previewPageText as it was.
+// run (as root with its sandbox on), leaving the run's preview page as it was.
 //
 // The preview process is started at the first preview (see preview_process.h).
-void runPreviewCommand(MainWindow& window);
+void runPreviewCommand(ProgramRun& run, MainWindow& window);
 
 // Called at every change of the window's settings: while a preview window is open, and
 // once the live preview in the system's browser runs (shell/live_preview_in_browser.h),
@@ -33,15 +36,24 @@ void runPreviewCommand(MainWindow& window);
 // changes makes one update). Settings the checks of the preview command would stop at
 // (no first picture, a width under 991 or a height under 11, a box still empty) leave
 // the module shown as it is. Nothing is asked and no message shown.
-void scheduleLivePreview(MainWindow& window);
+void scheduleLivePreview(ProgramRun& run, MainWindow& window);
 
 // Ends the preview process, if one runs, the orderly way (exit code 0), and the live
-// preview's server: at the program's end.
-void endPreview();
+// preview's server: at the program's end (ProgramRun::end).
+void endPreview(ProgramRun& run);
 
-// Where the preview program is looked for, first folder first (see preview_process.h). A
-// build without the browser engine shows the live preview in the system's default browser
-// and looks for nothing.
-void setPreviewEngineFolders(const QStringList& folders);
+// The preview command's part of a run, made and deleted by ProgramRun. `folders`: where the
+// preview program is looked for, first folder first (see preview_process.h). A build
+// without the browser engine shows the live preview in the system's default browser and
+// looks for nothing.
+PreviewState* newPreviewState(QStringList folders);
+void deletePreviewState(PreviewState* state);
+
+// Builds with the browser engine only: the run's preview process object (made at the first
+// call; it starts no process), or null while no preview has been asked for; and where the
+// run looks for the preview program from now on.
+PreviewProcess& previewProcess(ProgramRun& run);
+PreviewProcess* existingPreviewProcess(ProgramRun& run);
+void setPreviewProgramFolders(ProgramRun& run, const QStringList& folders);
 
 }  // namespace zova

@@ -8,6 +8,7 @@
 #include "preview/preview_page.h"
 #include "shell/generate_command.h"
 #include "shell/live_preview_in_browser.h"
+#include "shell/program_run.h"
 #include "text/datetime.h"
 
 #include <QPointer>
@@ -15,48 +16,55 @@
 
 namespace zova {
 
+// The preview's part of the run: the timer that waits for the window's settings to settle.
+class PreviewState {
+public:
+    QPointer<QTimer> liveTimer;
+};
+
+PreviewState* newPreviewState(QStringList) { return new PreviewState; }
+
+void deletePreviewState(PreviewState* state) { delete state; }
+
 namespace {
 
-// The timer that waits for the window's settings to settle.
-QPointer<QTimer> liveTimer;
-
-void updateLivePreview(MainWindow& window)
+void updateLivePreview(ProgramRun& run, MainWindow& window)
 {
-    if (!browserPreviewRunning() || !generationInputsPass(window))
+    if (!browserPreviewRunning(run) || !generationInputsPass(window))
         return;
     const std::shared_ptr<const TemplateSet> templates = currentTemplateSet();
     if (templates->isEmpty())
         return;
     const Text moduleText = assembleModuleText(window.readCarouselSettings(), *templates, currentLocalDateTime());
-    previewPageText = composePreviewPage(moduleText);
-    publishBrowserPreview(moduleText);
+    run.previewPage() = composePreviewPage(moduleText);
+    publishBrowserPreview(run, moduleText);
 }
 
 }  // namespace
 
-void setPreviewEngineFolders(const QStringList&) {}
-
-void runPreviewCommand(MainWindow& window)
+void runPreviewCommand(ProgramRun& run, MainWindow& window)
 {
     // A change waiting for the delay is in this page already.
-    if (runBrowserPreviewCommand(window) && liveTimer)
-        liveTimer->stop();
+    QTimer* timer = run.preview().liveTimer;
+    if (runBrowserPreviewCommand(run, window) && timer != nullptr)
+        timer->stop();
 }
 
-void scheduleLivePreview(MainWindow& window)
+void scheduleLivePreview(ProgramRun& run, MainWindow& window)
 {
-    if (!browserPreviewRunning())
+    if (!browserPreviewRunning(run))
         return;
-    if (!liveTimer || liveTimer->parent() != &window) {
-        delete liveTimer.data();
-        liveTimer = new QTimer(&window);
-        liveTimer->setSingleShot(true);
-        liveTimer->setInterval(kLivePreviewDelayMs);
-        QObject::connect(liveTimer, &QTimer::timeout, &window, [&window] { updateLivePreview(window); });
+    QPointer<QTimer>& timer = run.preview().liveTimer;
+    if (!timer || timer->parent() != &window) {
+        delete timer.data();
+        timer = new QTimer(&window);
+        timer->setSingleShot(true);
+        timer->setInterval(kLivePreviewDelayMs);
+        QObject::connect(timer, &QTimer::timeout, &window, [&run, &window] { updateLivePreview(run, window); });
     }
-    liveTimer->start();
+    timer->start();
 }
 
-void endPreview() { endBrowserPreview(); }
+void endPreview(ProgramRun& run) { endBrowserPreview(run); }
 
 }  // namespace zova

@@ -12,12 +12,12 @@
 #include "shell/ending.h"
 #include "shell/global_state.h"
 #include "shell/instance_activation.h"
+#include "shell/program_run.h"
 #include "shell/qt_translations.h"
 #include "shell/server_base.h"
 #include "shell/single_instance.h"
 #include "shell/update_notice.h"
 #include "shell/update_notice_ui.h"
-#include "shell/workers.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -53,17 +53,17 @@ void startWorkers(Workers& workers, const Text& serverBase)
 
 }  // namespace
 
-int runProgram(int argc, char** argv, const QString& programFolder)
+int runProgram(int argc, char** argv, const QString& programFolder, const QStringList& previewFolders)
 {
     const QString carriedQt = platform::carriedQtFolder(programFolder);
     platform::useCarriedQtPlugins(carriedQt);
     initGlobalState();
     startReadingFontConfiguration();
 
-    // The command line is not read: Qt sees the program's name alone.
-    (void)argc;
-    static char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
-    static int qtArgc = qtArgv[0] ? 1 : 0;
+    // The command line is not read: Qt sees the program's name alone. Qt keeps the
+    // arguments for the application object's life, which ends in this function.
+    char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    int qtArgc = qtArgv[0] ? 1 : 0;
     auto app = std::make_unique<QApplication>(qtArgc, qtArgv);
     installQtChineseTranslations(carriedQt.isEmpty() ? qtTranslationsFolder() : carriedQt);
     platform::applyCarriedStyle(*app, carriedQt);
@@ -80,34 +80,34 @@ int runProgram(int argc, char** argv, const QString& programFolder)
         }
     }
 
-    programState().serverBase = Text(kServerBase);
-
-    Workers workers;
+    // Made before the main window, which the commands bind to it, and ended after the
+    // message loop, before the window and the application object go (endProgram).
+    ProgramRun run(previewFolders, Text(kServerBase));
     auto* window = new MainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
-    connectCommands(*window);
+    connectCommands(run, *window);
     // Reads what a run that did not close normally left; asked once the window shows.
     auto* recovery = new RecoveryFile(*window);
     // The workers start a moment after the window is on screen: their helper processes
     // would otherwise compete with the window's first paint for the processor.
     QObject::connect(
         window, &MainWindow::created, window,
-        [window, recovery, &workers] {
+        [window, recovery, &run] {
             // Commands see the bundled templates until a downloaded set replaces them. They
             // are converted once the window is on screen, not before it, and published
             // before the template worker starts, so they never replace a downloaded set.
             publishTemplateSet(std::make_shared<const TemplateSet>(bundledTemplateSet()));
-            QTimer::singleShot(kWorkersDelayMs, window, [&workers] { startWorkers(workers, programState().serverBase); });
+            QTimer::singleShot(kWorkersDelayMs, window, [&run] { startWorkers(run.workers(), run.serverBase()); });
             // After the first paint: the question never holds up the start.
             QTimer::singleShot(0, recovery, &RecoveryFile::offerRestore);
         },
         Qt::SingleShotConnection);
     listenForActivation(instanceKey(processPlatform().ownProcess().executableName), window);
     window->show();
-    armEnding(*app, *window, workers);
+    armEnding(*app, *window, run);
 
     QApplication::exec();
-    return endProgram(std::move(app), workers);
+    return endProgram(std::move(app), run);
 }
 
 }  // namespace zova

@@ -24,7 +24,7 @@ TEST(KernelLibrary, GetNewSockAnswersOnly1000)
         EXPECT_EQ(getNewSock(other), 0u) << other;
     EXPECT_NE(getNewSock(zova::launcher::kInterfaceRequest), 0u);
     // The program's own functions stay inside the library.
-    EXPECT_EQ(dlsym(library, "_ZN4zova10runProgramEiPPc"), nullptr);
+    EXPECT_EQ(dlsym(library, "_ZN4zova10runProgramEiPPcRK7QStringRK5QListIS2_E"), nullptr);
 }
 
 TEST(KernelLibraryDeathTest, EntryRefusesForeignBlock)

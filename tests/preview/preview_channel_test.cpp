@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace zova {
@@ -50,6 +51,45 @@ TEST(PreviewChannel, MessagesArriveWholeWhateverPiecesTheBytesComeIn)
     }
 }
 
+// The preview process reads with waiting reads of bytesWanted() bytes: asking for more than
+// the message that has begun would wait for a message the program has not sent.
+TEST(PreviewChannel, AReaderAsksForNoByteBeyondTheMessageItIsIn)
+{
+    const std::vector<PreviewFrame> sent{{PreviewMessage::ShowPage, QByteArray(70000, 'x')},
+                                         {PreviewMessage::Ready, {}},
+                                         {PreviewMessage::Evaluate, "1 + 1"}};
+    QByteArray stream;
+    std::vector<qsizetype> ends;
+    for (const PreviewFrame& frame : sent) {
+        stream += previewFrame(frame.kind, frame.payload);
+        ends.push_back(stream.size());
+    }
+
+    PreviewFrameReader reader;
+    std::vector<PreviewFrame> received;
+    qsizetype at = 0;
+    while (at < stream.size()) {
+        const qsizetype wanted = reader.bytesWanted();
+        ASSERT_GT(wanted, 0);
+        // The bytes asked for end at or before the end of the message being read.
+        const qsizetype end = *std::find_if(ends.begin(), ends.end(), [at](qsizetype e) { return e > at; });
+        ASSERT_LE(at + wanted, end) << "at byte " << at;
+        reader.append(stream.mid(at, wanted));
+        at += wanted;
+        while (std::optional<PreviewFrame> frame = reader.next())
+            received.push_back(*frame);
+    }
+    ASSERT_EQ(received.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(received[i].kind, sent[i].kind);
+        EXPECT_EQ(received[i].payload, sent[i].payload);
+    }
+    // Between messages it wants the next one's length; a whole message waiting is said with 0.
+    EXPECT_EQ(reader.bytesWanted(), 4);
+    reader.append(previewFrame(PreviewMessage::Ready));
+    EXPECT_EQ(reader.bytesWanted(), 0);
+}
+
 TEST(PreviewChannel, ALengthNoMessageCanHaveBreaksTheChannel)
 {
     const struct {
@@ -64,8 +104,11 @@ TEST(PreviewChannel, ALengthNoMessageCanHaveBreaksTheChannel)
         SCOPED_TRACE(c.name);
         PreviewFrameReader reader;
         reader.append(c.bytes);
+        // A reader that waits for bytes is told to stop asking and look.
+        EXPECT_EQ(reader.bytesWanted(), 0);
         EXPECT_FALSE(reader.next().has_value());
         EXPECT_TRUE(reader.broken());
+        EXPECT_EQ(reader.bytesWanted(), 0);
         // Nothing after a broken length is taken for a message.
         reader.append(previewFrame(PreviewMessage::Ready));
         EXPECT_FALSE(reader.next().has_value());
@@ -77,6 +120,7 @@ TEST(PreviewChannel, ALengthNoMessageCanHaveBreaksTheChannel)
     atLimit.append(length + 'P');
     EXPECT_FALSE(atLimit.next().has_value());
     EXPECT_FALSE(atLimit.broken());
+    EXPECT_EQ(atLimit.bytesWanted(), kMaximumPreviewMessage - 1);
 }
 
 }  // namespace

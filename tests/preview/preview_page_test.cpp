@@ -145,13 +145,11 @@ TEST(ComposePreviewPage, PutsTheModuleTextWhereTheMarkerWas)
     }
 }
 
-TEST(ComposePreviewPage, LeavesTheStoredPageAndTheGlobalAlone)
+TEST(ComposePreviewPage, LeavesTheStoredPageAlone)
 {
     const Text before = previewPageTemplate();
-    EXPECT_TRUE(previewPageText.empty());  // nothing previewed yet in this process
     composePreviewPage("module");
     EXPECT_EQ(previewPageTemplate(), before);
-    EXPECT_TRUE(previewPageText.empty());
 }
 
 }  // namespace

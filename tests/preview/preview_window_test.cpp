@@ -52,12 +52,12 @@ QString moduleIdOf(const Text& moduleText)
 // The bytes of a composed page.
 QByteArray bytesOf(const Text& page) { return QByteArray::fromStdString(page.bytes()); }
 
-// Shows `page` in a fresh preview window and waits until it has loaded.
-PreviewWindow* openLoaded(const Text& page)
+// Shows `page` in a fresh preview window of `windows` and waits until it has loaded.
+PreviewWindow* openLoaded(PreviewWindowPlace& windows, const Text& page)
 {
-    if (PreviewWindow* open = currentPreviewWindow())
+    if (PreviewWindow* open = windows.current())
         delete open;
-    PreviewWindow* window = openPreviewWindow(bytesOf(page));
+    PreviewWindow* window = windows.open(bytesOf(page));
     bool loaded = false;
     QObject::connect(window, &PreviewWindow::pageLoaded, window, [&loaded](bool ok) { loaded = ok; });
     EXPECT_TRUE(waitFor([&] { return loaded; }, 60000)) << "the page did not load";
@@ -103,7 +103,8 @@ TEST(PreviewWindow, HasItsDesignBeforeItOpens)
 
 TEST(PreviewWindow, OpensSizedToTheScreenAndTheViewFollowsEveryResize)
 {
-    PreviewWindow* window = openLoaded(composePreviewPage("<p>module</p>"));
+    PreviewWindowPlace windows;
+    PreviewWindow* window = openLoaded(windows, composePreviewPage("<p>module</p>"));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(window->size(), screen.size());
     EXPECT_EQ(window->view()->geometry(), QRect(0, 0, window->width() - 20, window->height()));
@@ -147,6 +148,7 @@ private:
 
 TEST(PreviewWindow, ShowsExactlyThePageWithTheModuleOnceAndFetchesNothing)
 {
+    PreviewWindowPlace windows;
     RequestRecorder recorder;
     QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(&recorder);
 
@@ -155,7 +157,7 @@ TEST(PreviewWindow, ShowsExactlyThePageWithTheModuleOnceAndFetchesNothing)
     const QString id = moduleIdOf(module);
     ASSERT_EQ(id, QStringLiteral("zova20261213190503"));
     const Text composed = composePreviewPage(module);
-    PreviewWindow* window = openLoaded(composed);
+    PreviewWindow* window = openLoaded(windows, composed);
     QWebEnginePage* page = window->view()->page();
 
     // The bytes the browser received are the page, byte for byte, decoded as GBK.
@@ -201,6 +203,7 @@ TEST(PreviewWindow, ShowsExactlyThePageWithTheModuleOnceAndFetchesNothing)
 // the live shop page.
 TEST(PreviewWindow, RelativeAddressesResolveAgainstTheShopAddress)
 {
+    PreviewWindowPlace windows;
     RequestRecorder recorder(true);
     QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(&recorder);
     const struct {
@@ -215,7 +218,7 @@ TEST(PreviewWindow, RelativeAddressesResolveAgainstTheShopAddress)
     QString images;
     for (const auto& picture : pictures)
         images += QStringLiteral("<img src=\"%1\">").arg(QLatin1String(picture.given));
-    PreviewWindow* window = openLoaded(composePreviewPage(fromQString(images) + "<a id=\"link\" href=\"view_page-1.html\">x</a>"));
+    PreviewWindow* window = openLoaded(windows, composePreviewPage(fromQString(images) + "<a id=\"link\" href=\"view_page-1.html\">x</a>"));
     ASSERT_EQ(QUrl(QString::fromLatin1(kShopAddress)).resolved(QUrl("pictures/banner.png?v=2")),
               QUrl(pictures[0].asked));
     for (const auto& picture : pictures)
@@ -276,6 +279,7 @@ private:
 // designer's own has no certificate).
 TEST(PreviewWindow, SchemeRelativePictureLoadsFromItsOwnHost)
 {
+    PreviewWindowPlace windows;
     PictureServer server(QSize(37, 23));
     ASSERT_GT(server.port(), 0);
     const QString first = QStringLiteral("//127.0.0.1:%1/pictures/first.png").arg(server.port());
@@ -286,7 +290,7 @@ TEST(PreviewWindow, SchemeRelativePictureLoadsFromItsOwnHost)
     settings.groups = {{fromQString(first), ""}};
     const Text module = assembleModuleText(settings, bundledTemplateSet(), currentLocalDateTime());
     ASSERT_NE(toQString(module).indexOf(first), -1);
-    PreviewWindow* window = openLoaded(composePreviewPage(module + fromQString(QStringLiteral("<img id=\"second\" src=\"%1\">").arg(second))));
+    PreviewWindow* window = openLoaded(windows, composePreviewPage(module + fromQString(QStringLiteral("<img id=\"second\" src=\"%1\">").arg(second))));
     QWebEnginePage* page = window->view()->page();
     EXPECT_TRUE(waitFor([&] { return server.asked("/pictures/first.png"); }));
     EXPECT_TRUE(waitFor([&] {
@@ -305,12 +309,13 @@ TEST(PreviewWindow, SchemeRelativePictureLoadsFromItsOwnHost)
 
 TEST(PreviewWindow, CarouselSitsBetweenShopHeaderAndFooterAndWorksInBothStyles)
 {
+    PreviewWindowPlace windows;
     for (const NavigationStyle style : {NavigationStyle::ControlCard, NavigationStyle::Thumbnail}) {
         const char* name = style == NavigationStyle::ControlCard ? "card" : "thumb";
         SCOPED_TRACE(name);
         const Text moduleText = assembleModuleText(threeGroups(style), bundledTemplateSet(), currentLocalDateTime());
         const QString id = moduleIdOf(moduleText);
-        PreviewWindow* window = openLoaded(composePreviewPage(moduleText));
+        PreviewWindow* window = openLoaded(windows, composePreviewPage(moduleText));
         QWebEnginePage* page = window->view()->page();
         const QString current =
             QStringLiteral("(function(){var n=document.querySelector('#%1 .%1-nav').children;"
@@ -374,9 +379,10 @@ TEST(PreviewWindow, CarouselSitsBetweenShopHeaderAndFooterAndWorksInBothStyles)
 
 TEST(PreviewWindow, ContextMenuDraggingAndSelectionAreCancelled)
 {
+    PreviewWindowPlace windows;
     const Text module = assembleModuleText(threeGroups(NavigationStyle::ControlCard), bundledTemplateSet(), currentLocalDateTime());
     const QString id = moduleIdOf(module);
-    PreviewWindow* window = openLoaded(composePreviewPage(module));
+    PreviewWindow* window = openLoaded(windows, composePreviewPage(module));
     QWebEnginePage* page = window->view()->page();
 
     // Events raised inside the module and on the shop's own text are cancelled by the

@@ -11,6 +11,7 @@
 #include "shell/commands.h"
 #include "shell/generate_command.h"
 #include "shell/preview_command.h"
+#include "shell/program_run.h"
 #include "text/qt_text.h"
 
 #include <QClipboard>
@@ -47,10 +48,10 @@ const QString kSizeWarning = QStringLiteral("请检查模块宽度或模块高�
 
 // Runs `script` in the preview's page and waits for its value (invalid without a window
 // or after a time-out).
-QVariant inPreview(const QString& script, int ms = 30000)
+QVariant inPreview(ProgramRun& run, const QString& script, int ms = 30000)
 {
     auto answer = std::make_shared<std::optional<QByteArray>>();
-    previewProcess().evaluate(script, [answer](const QByteArray& json) { *answer = json; });
+    previewProcess(run).evaluate(script, [answer](const QByteArray& json) { *answer = json; });
     if (!waitFor([&] { return answer->has_value(); }, ms)) {
         ADD_FAILURE() << "no answer from the preview to: " << script.left(200).toStdString();
         return {};
@@ -59,14 +60,17 @@ QVariant inPreview(const QString& script, int ms = 30000)
     return value.isEmpty() ? QVariant() : value.at(0).toVariant();
 }
 
-bool previewOpen() { return existingPreviewProcess() != nullptr && existingPreviewProcess()->windowOpen(); }
+bool previewOpen(ProgramRun& run)
+{
+    return existingPreviewProcess(run) != nullptr && existingPreviewProcess(run)->windowOpen();
+}
 
 class PreviewCommand : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setPreviewProgramFolders({QStringLiteral(ZOVA_PREVIEW_PROGRAM_DIR)});
-        endPreview();
+        setPreviewProgramFolders(run, {QStringLiteral(ZOVA_PREVIEW_PROGRAM_DIR)});
+        endPreview(run);
         publishTemplateSet(std::make_shared<const TemplateSet>(bundledTemplateSet()));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -78,7 +82,7 @@ protected:
     }
     void TearDown() override
     {
-        endPreview();
+        endPreview(run);
         publishTemplateSet(std::make_shared<const TemplateSet>(bundledTemplateSet()));
     }
 
@@ -92,13 +96,13 @@ protected:
     // Runs the command and waits until the page it sent has loaded in the preview.
     bool previewAndWait()
     {
-        runPreviewCommand(window);
-        if (!previewOpen())
+        runPreviewCommand(run, window);
+        if (!previewOpen(run))
             return false;
         // The new page's own document, not the one before it, has loaded.
-        const QString id = moduleIdOf(previewPageText);
+        const QString id = moduleIdOf(run.previewPage());
         return waitFor([&] {
-            return inPreview(QStringLiteral("document.readyState=='complete'&&"
+            return inPreview(run, QStringLiteral("document.readyState=='complete'&&"
                                             "document.getElementById('%1')!==null").arg(id)).toBool();
         }, 60000);
     }
@@ -109,12 +113,14 @@ protected:
     }
 
     // The width of the module shown now, as the browser lays it out.
-    static int shownModuleWidth()
+    int shownModuleWidth()
     {
-        return inPreview(QStringLiteral("(function(){var m=document.querySelector('[id^=zova]');"
+        return inPreview(run, QStringLiteral("(function(){var m=document.querySelector('[id^=zova]');"
                                         "return m?m.offsetWidth:-1;})()")).toInt();
     }
 
+    // Before the window, which its commands' timer works on.
+    ProgramRun run{{QStringLiteral(ZOVA_PREVIEW_PROGRAM_DIR)}};
     MainWindow window;
 };
 
@@ -144,17 +150,17 @@ TEST_F(PreviewCommand, ShowsAFreshAssemblyInAWindowOfItsOwnAndLeavesTheClipboard
     // An independent composition of the same settings, at the time of the click.
     const Text expectedBefore = composePreviewPage(assembleModuleText(settings, bundledTemplateSet(), before));
     const Text expectedAfter = composePreviewPage(assembleModuleText(settings, bundledTemplateSet(), after));
-    EXPECT_TRUE(previewPageText == expectedBefore || previewPageText == expectedAfter);
+    EXPECT_TRUE(run.previewPage() == expectedBefore || run.previewPage() == expectedAfter);
     // The window is in a process of its own; the main window stays usable.
-    EXPECT_GT(previewProcess().processId(), 0);
-    EXPECT_NE(previewProcess().processId(), QCoreApplication::applicationPid());
+    EXPECT_GT(previewProcess(run).processId(), 0);
+    EXPECT_NE(previewProcess(run).processId(), QCoreApplication::applicationPid());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(window.isEnabled());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), kClipboardBefore);
 
-    const QString id = moduleIdOf(previewPageText);
-    EXPECT_EQ(inPreview(QStringLiteral("document.querySelectorAll('#%1').length").arg(id)).toInt(), 1);
-    EXPECT_EQ(inPreview(QStringLiteral("document.title.length > 0 && document.characterSet")).toString(),
+    const QString id = moduleIdOf(run.previewPage());
+    EXPECT_EQ(inPreview(run, QStringLiteral("document.querySelectorAll('#%1').length").arg(id)).toInt(), 1);
+    EXPECT_EQ(inPreview(run, QStringLiteral("document.title.length > 0 && document.characterSet")).toString(),
               QStringLiteral("GBK"));
 }
 
@@ -174,7 +180,7 @@ TEST_F(PreviewCommand, AssemblesTheSameTextAsGenerateExceptTheModuleId)
     BoxAnswerer previewBoxes;
     ASSERT_TRUE(previewAndWait());
     EXPECT_TRUE(previewBoxes.seen.empty());
-    const QString previewed = toQString(moduleOf(previewPageText));
+    const QString previewed = toQString(moduleOf(run.previewPage()));
 
     const QRegularExpression moduleId(QStringLiteral("zova\\d{14}"));
     EXPECT_NE(moduleId.match(previewed).captured(0), moduleId.match(generated).captured(0));
@@ -208,24 +214,24 @@ TEST_F(PreviewCommand, RunsTheChecksOfGenerateAndCopy)
     const QString testPicture = box("编辑框_图片1")->text();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        endPreview();
+        endPreview(run);
         box("编辑框_图片1")->setText(c.picture.value_or(testPicture));
         box("编辑框_海报宽度")->setText(c.width);
         box("编辑框_高度")->setText(c.height);
-        previewPageText = "earlier page";
+        run.previewPage() = "earlier page";
         // The open preview follows only settings that pass without a question.
         EXPECT_EQ(generationInputsPass(window), !c.message.has_value());
 
         BoxAnswerer boxes(c.answers);
-        runPreviewCommand(window);
+        runPreviewCommand(run, window);
         if (c.message) {
             ASSERT_EQ(boxes.seen.size(), 1u);
             EXPECT_EQ(boxes.seen[0].text, *c.message);
         } else {
             EXPECT_TRUE(boxes.seen.empty());
         }
-        EXPECT_EQ(previewOpen(), c.opens);
-        EXPECT_EQ(previewPageText == Text("earlier page"), !c.opens);
+        EXPECT_EQ(previewOpen(run), c.opens);
+        EXPECT_EQ(run.previewPage() == Text("earlier page"), !c.opens);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), kClipboardBefore);
     }
 }
@@ -233,14 +239,14 @@ TEST_F(PreviewCommand, RunsTheChecksOfGenerateAndCopy)
 TEST_F(PreviewCommand, SaysSoWhileTheTemplatesAreNotLoaded)
 {
     publishTemplateSet(std::make_shared<const TemplateSet>());
-    previewPageText = "earlier page";
+    run.previewPage() = "earlier page";
     BoxAnswerer boxes;
-    runPreviewCommand(window);
+    runPreviewCommand(run, window);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, QStringLiteral("模板尚未加载完成，请稍后再试！"));
     EXPECT_EQ(boxes.seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    EXPECT_FALSE(previewOpen());
-    EXPECT_EQ(previewPageText, Text("earlier page"));
+    EXPECT_FALSE(previewOpen(run));
+    EXPECT_EQ(run.previewPage(), Text("earlier page"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), kClipboardBefore);
 }
 
@@ -252,23 +258,23 @@ TEST_F(PreviewCommand, AsRootWithTheSandboxOnSaysSoInsteadOfEndingTheProgram)
     const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-background-networking");
-    previewPageText = "earlier page";
+    run.previewPage() = "earlier page";
     BoxAnswerer boxes;
-    runPreviewCommand(window);
+    runPreviewCommand(run, window);
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", disable);
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, QString::fromUtf8(kRootPreviewMessage));
-    EXPECT_FALSE(previewOpen());
-    EXPECT_EQ(previewPageText, Text("earlier page"));
+    EXPECT_FALSE(previewOpen(run));
+    EXPECT_EQ(run.previewPage(), Text("earlier page"));
 }
 
 TEST_F(PreviewCommand, ASecondPreviewRewritesTheOpenWindow)
 {
     BoxAnswerer boxes;
     ASSERT_TRUE(previewAndWait());
-    const qint64 process = previewProcess().processId();
-    const QString firstId = moduleIdOf(previewPageText);
+    const qint64 process = previewProcess(run).processId();
+    const QString firstId = moduleIdOf(run.previewPage());
 
     box("编辑框_海报宽度")->setText(QStringLiteral("1500"));
     const DateTime firstAt = currentLocalDateTime();
@@ -276,13 +282,13 @@ TEST_F(PreviewCommand, ASecondPreviewRewritesTheOpenWindow)
     ASSERT_TRUE(previewAndWait());
     EXPECT_TRUE(boxes.seen.empty());
     // The same process and window: the page is rewritten, not another window opened.
-    EXPECT_EQ(previewProcess().processId(), process);
+    EXPECT_EQ(previewProcess(run).processId(), process);
 
     // The browser shows the new module, the old one is gone.
-    const QString id = moduleIdOf(previewPageText);
+    const QString id = moduleIdOf(run.previewPage());
     ASSERT_NE(id, firstId);
-    EXPECT_EQ(inPreview(QStringLiteral("document.getElementById('%1').offsetWidth").arg(id)).toInt(), 1500);
-    EXPECT_EQ(inPreview(QStringLiteral("document.getElementById('%1')===null").arg(firstId)).toBool(), true);
+    EXPECT_EQ(inPreview(run, QStringLiteral("document.getElementById('%1').offsetWidth").arg(id)).toInt(), 1500);
+    EXPECT_EQ(inPreview(run, QStringLiteral("document.getElementById('%1')===null").arg(firstId)).toBool(), true);
 }
 
 // The preview program missing, broken or not ours, and the browser's helper program
@@ -320,25 +326,25 @@ TEST_F(PreviewCommand, WhenThePreviewCannotStartSaysSoAndKeepsTheWindow)
     const QByteArray helperBefore = qgetenv("QTWEBENGINEPROCESS_PATH");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        endPreview();
-        setPreviewProgramFolders({c.folder});
+        endPreview(run);
+        setPreviewProgramFolders(run, {c.folder});
         if (c.helper != nullptr)
             qputenv("QTWEBENGINEPROCESS_PATH", c.helper);
         box("编辑框_海报宽度")->setText(QStringLiteral("1777"));
 
         BoxAnswerer boxes;
-        runPreviewCommand(window);
+        runPreviewCommand(run, window);
         ASSERT_TRUE(waitFor([&] { return !boxes.seen.empty(); }, 30000));
         qputenv("QTWEBENGINEPROCESS_PATH", helperBefore);
         EXPECT_EQ(boxes.seen[0].text, QStringLiteral("浏览器组件无法加载，不能打开预览窗口。请重新安装本程序。"));
-        EXPECT_FALSE(previewOpen());
+        EXPECT_FALSE(previewOpen(run));
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(box("编辑框_海报宽度")->text(), QStringLiteral("1777"));
         EXPECT_EQ(QGuiApplication::clipboard()->text(), kClipboardBefore);
     }
 
     // Once the program is in place, the next click shows the preview.
-    setPreviewProgramFolders({folderWith("empty", nullptr), ours});
+    setPreviewProgramFolders(run, {folderWith("empty", nullptr), ours});
     BoxAnswerer boxes;
     EXPECT_TRUE(previewAndWait());
     EXPECT_TRUE(boxes.seen.empty());
@@ -357,22 +363,22 @@ TEST_F(PreviewCommand, TheClickAfterAFailedStartStartsANewProcessEvenBeforeTheOl
     lingering.write("#!/bin/sh\nprintf '\\000\\000\\000\\001N'\nexec sleep 60\n");
     lingering.close();
     lingering.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setPreviewProgramFolders({folder.path()});
+    setPreviewProgramFolders(run, {folder.path()});
     box("编辑框_海报宽度")->setText(QStringLiteral("1777"));
     {
         BoxAnswerer boxes;
-        runPreviewCommand(window);
+        runPreviewCommand(run, window);
         ASSERT_TRUE(waitFor([&] { return !boxes.seen.empty(); }, 30000));
         EXPECT_EQ(boxes.seen[0].text, QStringLiteral("浏览器组件无法加载，不能打开预览窗口。请重新安装本程序。"));
     }
-    const qint64 lingeringProcess = previewProcess().processId();
+    const qint64 lingeringProcess = previewProcess(run).processId();
     ASSERT_GT(lingeringProcess, 0) << "the stand-in ended before the next click";
 
-    setPreviewProgramFolders({QStringLiteral(ZOVA_PREVIEW_PROGRAM_DIR)});
+    setPreviewProgramFolders(run, {QStringLiteral(ZOVA_PREVIEW_PROGRAM_DIR)});
     BoxAnswerer boxes;
     EXPECT_TRUE(previewAndWait());
     EXPECT_TRUE(boxes.seen.empty());
-    EXPECT_NE(previewProcess().processId(), lingeringProcess);
+    EXPECT_NE(previewProcess(run).processId(), lingeringProcess);
     EXPECT_EQ(shownModuleWidth(), 1777);
     // The old process is gone, not left behind.
     EXPECT_NE(::kill(static_cast<pid_t>(lingeringProcess), 0), 0);
@@ -386,23 +392,23 @@ TEST_F(PreviewCommand, APreviewProcessThatDiesIsToldAndTheNextPreviewStartsANewO
         SCOPED_TRACE(::strsignal(signal));
         box("编辑框_海报宽度")->setText(QStringLiteral("1777"));
         ASSERT_TRUE(previewAndWait());
-        const qint64 dying = previewProcess().processId();
+        const qint64 dying = previewProcess(run).processId();
         ASSERT_GT(dying, 0);
 
         BoxAnswerer boxes;
         ASSERT_EQ(::kill(static_cast<pid_t>(dying), signal), 0);
         ASSERT_TRUE(waitFor([&] { return !boxes.seen.empty(); }, 60000));
         EXPECT_EQ(boxes.seen[0].text, QStringLiteral("浏览器意外停止运行，预览窗口已关闭。请再点一次“预览效果”。"));
-        EXPECT_FALSE(previewOpen());
+        EXPECT_FALSE(previewOpen(run));
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(box("编辑框_海报宽度")->text(), QStringLiteral("1777"));
 
         box("编辑框_海报宽度")->setText(QStringLiteral("1600"));
         ASSERT_TRUE(previewAndWait());
-        EXPECT_NE(previewProcess().processId(), dying);
+        EXPECT_NE(previewProcess(run).processId(), dying);
         EXPECT_EQ(shownModuleWidth(), 1600);
         EXPECT_EQ(boxes.seen.size(), 1u);
-        endPreview();
+        endPreview(run);
     }
 }
 
@@ -411,13 +417,13 @@ TEST_F(PreviewCommand, APreviewProcessThatDiesIsToldAndTheNextPreviewStartsANewO
 TEST_F(PreviewCommand, EndingThePreviewEndsItsProcessWithExitCodeZero)
 {
     ASSERT_TRUE(previewAndWait());
-    const pid_t pid = static_cast<pid_t>(previewProcess().processId());
-    QProcess* process = previewProcess().findChild<QProcess*>();
+    const pid_t pid = static_cast<pid_t>(previewProcess(run).processId());
+    QProcess* process = previewProcess(run).findChild<QProcess*>();
     ASSERT_NE(process, nullptr);
     QSignalSpy finished(process, &QProcess::finished);
     QElapsedTimer took;
     took.start();
-    endPreview();
+    endPreview(run);
     std::printf("the preview process ended in %lld ms\n", static_cast<long long>(took.elapsed()));
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished[0][1].value<QProcess::ExitStatus>(), QProcess::NormalExit);
@@ -430,15 +436,15 @@ TEST_F(PreviewCommand, EndingThePreviewEndsItsProcessWithExitCodeZero)
 // it was, and a burst of changes makes one update.
 TEST_F(PreviewCommand, TheOpenPreviewFollowsTheSettingsInPlace)
 {
-    connectCommands(window);
+    connectCommands(run, window);
     BoxAnswerer boxes;
     ASSERT_TRUE(previewAndWait());
-    QSignalSpy painted(&previewProcess(), &PreviewProcess::modulePainted);
+    QSignalSpy painted(&previewProcess(run), &PreviewProcess::modulePainted);
     // A mark of this page load, and a scrolled page: both stay through the updates.
-    ASSERT_TRUE(inPreview(QStringLiteral("window.__testMark = 41; document.body.style.minHeight = '5000px';"
+    ASSERT_TRUE(inPreview(run, QStringLiteral("window.__testMark = 41; document.body.style.minHeight = '5000px';"
                                          "window.scrollTo(0, 300); window.scrollY == 300")).toBool());
 
-    PreviewProcess& process = previewProcess();
+    PreviewProcess& process = previewProcess(run);
     // Waits until an update after `before` has been sent and painted.
     auto updatedAndPainted = [&](quint64 before) {
         return waitFor([&] {
@@ -462,7 +468,7 @@ TEST_F(PreviewCommand, TheOpenPreviewFollowsTheSettingsInPlace)
     ASSERT_TRUE(updatedAndPainted(before));
     EXPECT_EQ(process.latestUpdate(), before + 1);
     EXPECT_EQ(shownModuleWidth(), 1400);
-    EXPECT_EQ(inPreview(QStringLiteral("document.querySelector('[id^=zova]').offsetHeight")).toInt(), 480);
+    EXPECT_EQ(inPreview(run, QStringLiteral("document.querySelector('[id^=zova]').offsetHeight")).toInt(), 480);
 
     // A burst of keystrokes: one update, with the newest settings.
     const quint64 beforeBurst = process.latestUpdate();
@@ -474,15 +480,15 @@ TEST_F(PreviewCommand, TheOpenPreviewFollowsTheSettingsInPlace)
 
     // The tab counts too: the thumbnail style adds a picture per group.
     const QString pictures = QStringLiteral("document.querySelector('[id^=zova]').getElementsByTagName('img').length");
-    const int cardPictures = inPreview(pictures).toInt();
+    const int cardPictures = inPreview(run, pictures).toInt();
     ASSERT_GT(cardPictures, 0);
     window.tabs()->setCurrentIndex(1);
-    EXPECT_TRUE(waitFor([&] { return inPreview(pictures).toInt() > cardPictures; }, 20000));
+    EXPECT_TRUE(waitFor([&] { return inPreview(run, pictures).toInt() > cardPictures; }, 20000));
 
     // Never loaded again: the mark and the scroll position are still there; one module only.
-    EXPECT_EQ(inPreview(QStringLiteral("window.__testMark")).toInt(), 41);
-    EXPECT_EQ(inPreview(QStringLiteral("window.scrollY")).toInt(), 300);
-    EXPECT_EQ(inPreview(QStringLiteral("document.querySelectorAll('[id^=zova]').length")).toInt(), 1);
+    EXPECT_EQ(inPreview(run, QStringLiteral("window.__testMark")).toInt(), 41);
+    EXPECT_EQ(inPreview(run, QStringLiteral("window.scrollY")).toInt(), 300);
+    EXPECT_EQ(inPreview(run, QStringLiteral("document.querySelectorAll('[id^=zova]').length")).toInt(), 1);
     EXPECT_TRUE(boxes.seen.empty());
 }
 

@@ -12,6 +12,7 @@
 #include "preview/preview_page.h"
 #include "shell/live_preview_in_browser.h"
 #include "shell/preview_command.h"
+#include "shell/program_run.h"
 #include "text/charset.h"
 
 #include <QClipboard>
@@ -45,13 +46,12 @@ class PreviewInBrowserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QObject::connect(&window, &MainWindow::previewClicked, &window, [this] { runPreviewCommand(window); });
-        QObject::connect(&window.document(), &CarouselDocument::changed, &window, [this] { scheduleLivePreview(window); });
+        QObject::connect(&window, &MainWindow::previewClicked, &window, [this] { runPreviewCommand(run, window); });
+        QObject::connect(&window.document(), &CarouselDocument::changed, &window, [this] { scheduleLivePreview(run, window); });
         publishTemplateSet(knownTemplates());
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QGuiApplication::clipboard()->setText(QStringLiteral("clipboard before the preview"));
-        previewPageText = Text();
     }
     void TearDown() override { publishTemplateSet(nullptr); }
 
@@ -63,6 +63,7 @@ protected:
     }
     void clickPreview() { QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("按钮_预览效果")), Qt::LeftButton); }
 
+    ProgramRun run;
     MainWindow window;
     OpenRecorder browser;
 };
@@ -92,7 +93,7 @@ TEST_F(PreviewInBrowserTest, TheBrowserOpensTheServedPageAndEveryStreamFollowsTh
     ASSERT_EQ(page->status, 200);
     // The same text the engine's window would show: the stored page around the module
     // assembled at one of the seconds the command ran in, the preview's script after it.
-    const std::string composed(previewPageText.view());
+    const std::string composed(run.previewPage().view());
     ASSERT_GT(page->body.size(), composed.size());
     EXPECT_EQ(page->body.substr(0, composed.size()), composed);
     const std::string atBefore(composePreviewPage(assembleModuleText(settings, *knownTemplates(), before)).view());
@@ -134,7 +135,7 @@ TEST_F(PreviewInBrowserTest, TheInputChecksStopItBeforeAnyRequest)
         ASSERT_EQ(script.seen.size(), 1u);
         EXPECT_TRUE(script.seen[0].text.startsWith(QStringLiteral("请检查模块宽度或模块高度是否填写正确")));
         EXPECT_TRUE(browser.opened.isEmpty());
-        EXPECT_TRUE(previewPageText.bytes().empty());
+        EXPECT_TRUE(run.previewPage().bytes().empty());
     }
 
     // Cancel goes on: the page opens all the same.
@@ -155,8 +156,9 @@ TEST(PreviewInBrowserWithoutABrowser, SaysThatTheSystemHasNoBrowser)
     qputenv("PATH", emptyFolder.path().toLocal8Bit());
     for (const char* name : {"BROWSER", "DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"})
         qunsetenv(name);
+    ProgramRun run;
     MainWindow window;
-    QObject::connect(&window, &MainWindow::previewClicked, &window, [&window] { runPreviewCommand(window); });
+    QObject::connect(&window, &MainWindow::previewClicked, &window, [&] { runPreviewCommand(run, window); });
     publishTemplateSet(knownTemplates());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
