@@ -108,7 +108,7 @@ TEST(SettingsStorageWindows, NamesWrittenWithForwardSlashesAreReplaced)
         std::wstring spelled = file.wstring();
         for (wchar_t& c : spelled)
             if (c == L'\\' || c == L'/') c = forward ? L'/' : L'\\';
-        const FileWriteResult written = replaceFileContents(spelled, "new");
+        const platform::SaveResult written = platform::replaceFile(spelled, "new");
         EXPECT_TRUE(written.ok()) << written.error.message();
         EXPECT_EQ(contentsOf(file), "new");
     }
