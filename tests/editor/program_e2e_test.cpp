@@ -1,5 +1,6 @@
 // The real program, driven like a user: clicks and keys through xdotool, the clipboard read
 // by xclip from another process, the window closed through the window manager protocol.
+#include "editor/main_window.h"
 #include "generator/assembly.h"
 #include "generator/carousel_settings.h"
 #include "generator/template_set.h"
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -50,16 +52,46 @@ QString findWindow(const QStringList& search, const QString& except = {})
     return {};
 }
 
-// Clicks at a point of the window's client area.
-bool clickAt(const QString& window, int x, int y)
+// Waits until the window is no longer on screen.
+bool waitUntilGone(const QString& pid, const QString& window)
 {
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
-                    QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto found = run(QStringLiteral("xdotool"),
+                               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid});
+        if (!found || !found->trimmed().split('\n').contains(window.toLatin1())) return true;
+        QTest::qWait(100);
+    }
+    return false;
 }
 
-bool replaceTextAt(const QString& window, int x, int y, const QString& text)
+// Where the controls of the program's window are: read from a window of the same build
+// laid out in this process, the centre of the named control in the window's client area.
+class Places {
+public:
+    QPoint centreOf(const char* name) const
+    {
+        const auto* control = twin_.findChild<QWidget*>(QString::fromUtf8(name));
+        if (!control) {
+            ADD_FAILURE() << "no control named " << name;
+            return {};
+        }
+        return control->mapTo(&twin_, control->rect().center());
+    }
+
+private:
+    MainWindow twin_;
+};
+
+// Clicks at a point of the window's client area.
+bool clickAt(const QString& window, QPoint at)
 {
-    return clickAt(window, x, y) && xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) &&
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
+                    QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool replaceTextAt(const QString& window, QPoint at, const QString& text)
+{
+    return clickAt(window, at) && xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) &&
            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}) &&
            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
 }
@@ -92,16 +124,14 @@ TEST(ProgramEndToEnd, TypedSettingsReachTheXClipboard)
     const auto title = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window});
     ASSERT_TRUE(title.has_value());
     EXPECT_EQ(QString::fromUtf8(title->trimmed()), QStringLiteral("轮播工坊zovazedador"));
-    QTest::qWait(300);
 
-    // Module width (box at 56,10 55x20), first link (panel at 0,36; box at 379,8 245x22).
-    ASSERT_TRUE(replaceTextAt(window, 56 + 27, 10 + 10, QStringLiteral("1500")));
-    ASSERT_TRUE(replaceTextAt(window, 379 + 100, 36 + 8 + 11, QStringLiteral("http://shop.example/e2e")));
-    // Vertical sliding (group box at 272,322; check box at 112,23).
-    ASSERT_TRUE(clickAt(window, 272 + 112 + 10, 322 + 23 + 10));
-    // Add a group (panel at 0,36; button at 243,42).
-    ASSERT_TRUE(clickAt(window, 243 + 33, 36 + 42 + 10));
-    QTest::qWait(200);
+    // X delivers the clicks and keys to the program in the order they are made, so each
+    // step needs no wait for the one before it.
+    const Places places;
+    ASSERT_TRUE(replaceTextAt(window, places.centreOf("编辑框_海报宽度"), QStringLiteral("1500")));
+    ASSERT_TRUE(replaceTextAt(window, places.centreOf("编辑框_链接1"), QStringLiteral("http://shop.example/e2e")));
+    ASSERT_TRUE(clickAt(window, places.centreOf("选择框_上下轮播")));
+    ASSERT_TRUE(clickAt(window, places.centreOf("图形按钮_加一组")));
 
     CarouselSettings settings;
     settings.moduleWidth = "1500";
@@ -110,7 +140,7 @@ TEST(ProgramEndToEnd, TypedSettingsReachTheXClipboard)
     settings.groups.push_back({"", "http://shop.example/e2e"});  // the new link box copies the first
 
     const DateTime before = currentLocalDateTime();
-    ASSERT_TRUE(clickAt(window, 477 + 85, 425 + 21));  // 生成并复制代码
+    ASSERT_TRUE(clickAt(window, places.centreOf("按钮1")));  // 生成并复制代码
     const QString message = findWindow({QStringLiteral("--pid"), pid}, window);
     const DateTime after = currentLocalDateTime();
     ASSERT_FALSE(message.isEmpty()) << "no message box after the click";
@@ -131,7 +161,7 @@ TEST(ProgramEndToEnd, TypedSettingsReachTheXClipboard)
     // Dismiss the box with the keyboard, then close the window: the program ends with 0.
     ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), message}));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntilGone(pid, message)) << "the message box stayed";
     testing::XDisplay x;
     ASSERT_TRUE(x.ok());
     x.requestClose(window.toULong());
