@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/shared/system_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,7 +27,7 @@ mode_t newFileMode()
 
 }  // namespace
 
-static std::error_code readInto(const fs::path& path, std::size_t maxBytes, std::string& bytes)
+std::error_code systemReadInto(const fs::path& path, std::size_t maxBytes, std::string& bytes)
 {
     bytes.clear();
     std::error_code error;
@@ -71,28 +72,7 @@ std::error_code makeExecutable(const fs::path& path)
     return ::chmod(path.c_str(), 0755) == 0 ? std::error_code() : lastError();
 }
 
-FileRead readWholeFile(const fs::path& path, std::size_t maxBytes)
-{
-    FileRead read;
-    read.error = readInto(path, maxBytes, read.bytes);
-    return read;
-}
-
-static SaveResult replaceAt(const fs::path& target, const std::string& bytes);
-
-SaveResult replaceFile(const fs::path& path, const std::string& bytes)
-{
-    std::error_code ignored;
-    if (fs::is_symlink(fs::symlink_status(path, ignored))) {
-        // Replace what the link points to, not the link; a dangling link is replaced itself.
-        const fs::path resolved = fs::canonical(path, ignored);
-        if (!ignored)
-            return replaceAt(resolved, bytes);
-    }
-    return replaceAt(path, bytes);
-}
-
-static SaveResult replaceAt(const fs::path& target, const std::string& bytes)
+SaveResult systemReplaceAt(const fs::path& target, const std::string& bytes)
 {
     SaveResult result;
     fs::path folder = target.parent_path();

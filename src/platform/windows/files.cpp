@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/shared/system_files.h"
 
 #include "platform/windows/system_error.h"
 
@@ -44,7 +45,7 @@ std::wstring temporaryName(int attempt)
 
 }  // namespace
 
-static std::error_code readInto(const fs::path& path, std::size_t maxBytes, std::string& bytes)
+std::error_code systemReadInto(const fs::path& path, std::size_t maxBytes, std::string& bytes)
 {
     bytes.clear();
     // Backup semantics open a folder too, so that it can be told apart; others may go on
@@ -93,28 +94,7 @@ static std::error_code readInto(const fs::path& path, std::size_t maxBytes, std:
 
 std::error_code makeExecutable(const fs::path&) { return {}; }
 
-FileRead readWholeFile(const fs::path& path, std::size_t maxBytes)
-{
-    FileRead read;
-    read.error = readInto(path, maxBytes, read.bytes);
-    return read;
-}
-
-static SaveResult replaceAt(const fs::path& target, const std::string& bytes);
-
-SaveResult replaceFile(const fs::path& path, const std::string& bytes)
-{
-    std::error_code ignored;
-    if (fs::is_symlink(fs::symlink_status(path, ignored))) {
-        // Replace what the link points to, not the link; a dangling link is replaced itself.
-        const fs::path resolved = fs::canonical(path, ignored);
-        if (!ignored)
-            return replaceAt(resolved, bytes);
-    }
-    return replaceAt(path, bytes);
-}
-
-static SaveResult replaceAt(const fs::path& given, const std::string& bytes)
+SaveResult systemReplaceAt(const fs::path& given, const std::string& bytes)
 {
     SaveResult result;
     // Backslashes only, whatever the caller wrote: wine's ReplaceFileW takes the folder of a
