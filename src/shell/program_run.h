@@ -6,6 +6,7 @@
 #pragma once
 
 #include "preview/live_preview_server.h"
+#include "shell/update_notice.h"
 #include "shell/workers.h"
 #include "text/text.h"
 
@@ -34,6 +35,8 @@ public:
     const Text& serverBase() const { return serverBase_; }
     // The background jobs (the update notice, the template download).
     Workers& workers() { return workers_; }
+    // The link of the last version notice, written by the update notice's worker.
+    UpdateLink& updateLink() { return updateLink_; }
     // The server of the live preview in the system's browser (started at its first use).
     LivePreviewServer& browserPreview() { return browserPreview_; }
     PreviewState& preview() { return *preview_; }
@@ -52,6 +55,7 @@ private:
     };
 
     Text serverBase_;
+    UpdateLink updateLink_;
     Workers workers_;
     LivePreviewServer browserPreview_;
     std::unique_ptr<PreviewState, PreviewStateDeleter> preview_;
