@@ -10,14 +10,15 @@
 #include "shell/workers.h"
 #include "text/text.h"
 
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
 namespace zova {
 
-// The preview command's own part of the run (its preview process, the timer of the live
-// preview), defined by the build's preview command: preview_command.cpp with the browser
+// The preview command's own part of the run (its preview process), defined by the build's preview command: preview_command.cpp with the browser
 // engine, preview_command_browser.cpp without.
 class PreviewState;
 
@@ -43,6 +44,9 @@ public:
     // The page the preview shows: that of the latest preview command, with the module of
     // the latest update of the open preview; empty until the first preview.
     Text& previewPage() { return previewPage_; }
+    // The wait of the live previews for the window's settings to settle (preview_command.h);
+    // made at the first change that a live preview follows, a child of the main window.
+    QPointer<QTimer>& liveTimer() { return liveTimer_; }
 
     // Stops the workers (a fraction of a second), ends the preview process the orderly way
     // (a second or two) and stops the live preview's server. Calling it again does nothing.
@@ -60,6 +64,7 @@ private:
     LivePreviewServer browserPreview_;
     std::unique_ptr<PreviewState, PreviewStateDeleter> preview_;
     Text previewPage_;
+    QPointer<QTimer> liveTimer_;
     bool ended_ = false;
 };
 
