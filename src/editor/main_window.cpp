@@ -6,6 +6,7 @@
 #include "editor/hotspot_dialog.h"
 #include "editor/image_group_list.h"
 #include "editor/picture_checker.h"
+#include "editor/picture_fetcher.h"
 #include "editor/picture_size_detector.h"
 #include "editor/settings_file_commands.h"
 #include "editor/ui_fonts.h"
@@ -111,12 +112,11 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), document_(new Carouse
 
     // Image groups.
     groups_ = new ImageGroupList(this);
-    detector_ = new PictureSizeDetector(this);
-    checker_ = new PictureChecker(*document_, *groups_, this);
-    // The first picture is downloaded once, by the size detection, for both.
-    checker_->setLoadingElsewhere([this](const QString& address) { return detector_->loadingAddress() == address; });
-    connect(detector_, &PictureSizeDetector::pictureDownloaded, checker_, &PictureChecker::adoptDownload);
-    connect(detector_, &PictureSizeDetector::detectionFinished, checker_, &PictureChecker::loadsMayStart);
+    // One fetcher for all the window's pictures: the first picture is downloaded once, for
+    // the size detection and its mark alike.
+    fetcher_ = new PictureFetcher(this);
+    detector_ = new PictureSizeDetector(*fetcher_, this);
+    checker_ = new PictureChecker(*document_, *groups_, *fetcher_, this);
     connect(groups_, &ImageGroupList::firstPictureChanged, this, [this](const QString& address) {
         if (!showingSettings_)
             detector_->detect(address);

@@ -23,6 +23,7 @@ class ColourPicker;
 class EditHistory;
 class ImageGroupList;
 class PictureChecker;
+class PictureFetcher;
 class PictureSizeDetector;
 
 class MainWindow : public QWidget {
@@ -95,6 +96,7 @@ public:
     };
     const Controls& controls() const { return controls_; }
     ImageGroupList& groupList() const { return *groups_; }
+    PictureFetcher& pictureFetcher() const { return *fetcher_; }
     PictureSizeDetector& pictureSizeDetector() const { return *detector_; }
     QTabWidget* tabs() const { return tabs_; }
     EditHistory& editHistory() const { return *history_; }
@@ -142,6 +144,7 @@ private:
     Controls controls_{};
     QList<ColourPicker*> pickers_;
     ImageGroupList* groups_ = nullptr;
+    PictureFetcher* fetcher_ = nullptr;
     PictureSizeDetector* detector_ = nullptr;
     EditHistory* history_ = nullptr;
     PictureChecker* checker_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include "document/carousel_document.h"
 #include "editor/image_group_list.h"
-#include "editor/picture_size_detector.h"
 #include "http/http_request.h"
 
 #include <QAction>
@@ -25,7 +24,7 @@ namespace zova {
 namespace {
 
 constexpr int kThumbnailSide = 160;
-constexpr qint64 kMaximumPictureBytes = 32LL * 1024 * 1024;
+constexpr qint64 kMaximumPictureBytes = PictureFetcher::kDefaultMaximumBytes;
 
 // The marks, drawn at the box's icon size.
 QIcon markIcon(PictureChecker::State state)
@@ -95,8 +94,9 @@ std::optional<int> positiveNumber(const QString& text)
 
 }  // namespace
 
-PictureChecker::PictureChecker(const CarouselDocument& document, ImageGroupList& groups, QObject* parent)
-    : QObject(parent), document_(document), groups_(groups), settle_(new QTimer(this))
+PictureChecker::PictureChecker(const CarouselDocument& document, ImageGroupList& groups, PictureFetcher& fetcher,
+                               QObject* parent)
+    : QObject(parent), document_(document), groups_(groups), settle_(new QTimer(this)), fetcher_(&fetcher)
 {
     settle_->setSingleShot(true);
     settle_->setInterval(400);
@@ -136,6 +136,8 @@ PictureChecker::PictureChecker(const CarouselDocument& document, ImageGroupList&
         if (field == &CarouselSettings::moduleWidth || field == &CarouselSettings::moduleHeight)
             refreshMarks();
     });
+    // What other parts of the window downloaded is taken as it is.
+    connect(fetcher_, &PictureFetcher::downloaded, this, &PictureChecker::adoptDownload);
     // Nothing loads before the designer first changes the groups: the program's start
     // stays free of downloads, and the sample picture shows no mark until then.
     watchNewBoxes();
@@ -143,15 +145,10 @@ PictureChecker::PictureChecker(const CarouselDocument& document, ImageGroupList&
 
 PictureChecker::~PictureChecker()
 {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        jobs_.clear();
-        cancel_ = true;
+    if (fetcher_) {
+        for (const PictureFetcher::Ticket ticket : std::as_const(loading_))
+            fetcher_->withdraw(ticket);
     }
-    wake_.notify_all();
-    for (std::thread& worker : workers_)
-        worker.join();
 }
 
 void PictureChecker::setSettleMilliseconds(int milliseconds) { settle_->setInterval(milliseconds); }
@@ -190,7 +187,7 @@ QString PictureChecker::addressOf(const QLineEdit* box) const
     const int index = groups_.groupOf(box);
     if (index < 0 || index >= document_.groupCount() || groups_.row(index).pictureBox != box)
         return QString();
-    return PictureSizeDetector::downloadAddress(document_.group(index).picture);
+    return PictureFetcher::downloadAddress(document_.group(index).picture);
 }
 
 PictureChecker::Mark PictureChecker::markOf(const QLineEdit* pictureBox) const { return marks_.value(pictureBox); }
@@ -208,7 +205,7 @@ std::optional<PictureSize> PictureChecker::expectedSize() const
     if (width && height)
         return PictureSize{*width, *height};
     // Without the module's size, the first group's picture sets the size of the others.
-    const QString first = PictureSizeDetector::downloadAddress(document_.group(0).picture);
+    const QString first = PictureFetcher::downloadAddress(document_.group(0).picture);
     const auto found = results_.constFind(first);
     if (found != results_.cend() && found->done && found->size)
         return found->size;
@@ -231,7 +228,7 @@ void PictureChecker::refreshMark(QLineEdit* box)
     const auto found = results_.constFind(address);
     if (address.isEmpty()) {
         mark = {State::None, QString()};
-    } else if (found == results_.cend() && !settle_->isActive() && !(loadingElsewhere_ && loadingElsewhere_(address))) {
+    } else if (found == results_.cend() && !settle_->isActive() && !(fetcher_ && fetcher_->isLoading(address))) {
         mark = {State::None, QString()};  // not asked for yet
     } else if (found == results_.cend() || !found->done) {
         mark = {State::Loading, QStringLiteral("正在检查图片……")};
@@ -264,107 +261,73 @@ void PictureChecker::startLoads()
         return;
     QStringList wanted;
     for (int index = 0; index < document_.groupCount(); ++index) {
-        const QString address = PictureSizeDetector::downloadAddress(document_.group(index).picture);
+        const QString address = PictureFetcher::downloadAddress(document_.group(index).picture);
         if (!address.isEmpty() && !wanted.contains(address))
             wanted.append(address);
     }
-    {
-        std::lock_guard lock(mutex_);
-        queueLoads(wanted);
-    }
-    wake_.notify_all();
+    queueLoads(wanted);
     refreshMarks();
 }
 
 void PictureChecker::queueLoads(const QStringList& wanted)
 {
+    if (!fetcher_)
+        return;
     // Loads not started yet for addresses no box holds any more are dropped.
-    for (auto job = jobs_.begin(); job != jobs_.end();) {
-        if (job->done || wanted.contains(job->address)) {
-            ++job;
+    for (auto load = loading_.begin(); load != loading_.end();) {
+        if (wanted.contains(load.key()) || !fetcher_->isWaiting(load.value())) {
+            ++load;
             continue;
         }
-        results_.remove(job->address);
-        job = jobs_.erase(job);
+        fetcher_->withdraw(load.value());
+        results_.remove(load.key());
+        load = loading_.erase(load);
     }
     for (const QString& address : wanted) {
-        if (results_.contains(address) || (loadingElsewhere_ && loadingElsewhere_(address)))
+        if (results_.contains(address))
             continue;
         results_.insert(address, Result{});
-        jobs_.push_back({address, timeoutMilliseconds_});
+        PictureFetcher::Request request;
+        request.timeoutMilliseconds = timeoutMilliseconds_;
+        request.maximumBytes = kMaximumPictureBytes;
+        request.prepare = [](const PictureFetcher::Download& download) -> std::any { return resultOf(download, true); };
+        request.context = this;
+        request.done = [this, address](const PictureFetcher::Download&, std::any& prepared) {
+            loading_.remove(address);
+            onLoaded(address, std::any_cast<Result>(std::move(prepared)));
+        };
+        // A download of the same address under way (the first picture's size detection)
+        // answers this one too.
+        loading_.insert(address, fetcher_->fetch(address, std::move(request)));
         ++loadsStarted_;
     }
-    while (workers_.size() < static_cast<std::size_t>(kParallelLoads) && workers_.size() < jobs_.size())
-        workers_.emplace_back([this] { runWorker(); });
 }
 
-void PictureChecker::runWorker()
-{
-    while (true) {
-        Job job;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_)
-                return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-        }
-        HttpOptions options;
-        const long seconds = std::max(1, (job.timeoutMilliseconds + 999) / 1000);
-        options.connectTimeoutSeconds = seconds;
-        options.stallTimeoutSeconds = seconds;
-        options.maximumBodyBytes = static_cast<std::size_t>(kMaximumPictureBytes);
-        options.cancel = &cancel_;
-        const std::string body = HttpRequest(Text(QUrl(job.address).toEncoded().toStdString()), options);
-
-        Result result = resultOf(body, options.status, options.failureKind);
-        if (job.done) {
-            QImage picture;
-            if (result.failure == State::None)
-                picture.loadFromData(reinterpret_cast<const uchar*>(body.data()), static_cast<int>(body.size()));
-            const QString why = result.failure != State::None ? result.why
-                                : picture.isNull()            ? QStringLiteral("图片无法显示：本程序读不了这种图片格式")
-                                                              : QString();
-            QMetaObject::invokeMethod(
-                this,
-                [context = job.context, done = std::move(job.done), picture = std::move(picture), why] {
-                    if (context)
-                        done(picture, why);
-                },
-                Qt::QueuedConnection);
-            continue;
-        }
-        QMetaObject::invokeMethod(
-            this, [this, address = job.address, result = std::move(result)]() mutable { onLoaded(address, std::move(result)); },
-            Qt::QueuedConnection);
-    }
-}
-
-PictureChecker::Result PictureChecker::resultOf(const std::string& body, int status, HttpFailure failure)
+PictureChecker::Result PictureChecker::resultOf(const PictureFetcher::Download& download, bool withThumbnail)
 {
     Result result;
     result.done = true;
-    if (failure == HttpFailure::TimedOut) {
+    const std::string_view body(download.bytes.constData(), static_cast<std::size_t>(download.bytes.size()));
+    if (download.failure == HttpFailure::TimedOut) {
         result.failure = State::TimedOut;
         result.why = QStringLiteral("图片加载超时：服务器太久没有回应");
-    } else if (failure != HttpFailure::None) {
+    } else if (download.failure != HttpFailure::None) {
         // By the kind of failure: the system's own text may be in any language.
         result.failure = State::Unreachable;
-        result.why = QStringLiteral("图片无法加载：%1").arg(unreachableReason(failure));
-    } else if (status != 200) {
+        result.why = QStringLiteral("图片无法加载：%1").arg(unreachableReason(download.failure));
+    } else if (download.status != 200) {
         result.failure = State::NotFound;
-        result.why = QStringLiteral("找不到图片：服务器回答 %1").arg(status);
+        result.why = QStringLiteral("找不到图片：服务器回答 %1").arg(download.status);
     } else {
         result.size = readPictureSize(body);
-        QImage picture;
-        if (result.size)
-            picture.loadFromData(reinterpret_cast<const uchar*>(body.data()), static_cast<int>(body.size()));
         if (!result.size) {
             result.failure = State::NotAPicture;
             result.why = QStringLiteral("这个地址不是图片");
-        } else if (!picture.isNull()) {
-            result.thumbnail = picture.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        } else if (withThumbnail) {
+            QImage picture;
+            picture.loadFromData(download.bytes);
+            if (!picture.isNull())
+                result.thumbnail = picture.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
     }
     return result;
@@ -372,34 +335,51 @@ PictureChecker::Result PictureChecker::resultOf(const std::string& body, int sta
 
 void PictureChecker::loadPicture(const QString& typedAddress, QObject* context, PictureReady done)
 {
-    const QString address = PictureSizeDetector::downloadAddress(typedAddress);
+    const QString address = PictureFetcher::downloadAddress(typedAddress);
     if (address.isEmpty()) {
         done(QImage(), typedAddress.trimmed().isEmpty() ? QStringLiteral("这一组还没有填写图片地址")
                                                         : QStringLiteral("图片地址不是网址，无法显示图片"));
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        jobs_.push_front({address, timeoutMilliseconds_, context, std::move(done)});
-        if (workers_.size() < static_cast<std::size_t>(kParallelLoads))
-            workers_.emplace_back([this] { runWorker(); });
-    }
-    wake_.notify_all();
-}
-
-void PictureChecker::setLoadingElsewhere(std::function<bool(const QString&)> loading)
-{
-    loadingElsewhere_ = std::move(loading);
-}
-
-void PictureChecker::adoptDownload(const QString& address, const QByteArray& bytes)
-{
-    if (address.isEmpty() || results_.contains(address))
+    if (!fetcher_)
         return;
-    onLoaded(address, resultOf(bytes.toStdString(), 200, HttpFailure::None));
+    struct Loaded {
+        QImage picture;
+        QString why;
+    };
+    PictureFetcher::Request request;
+    request.timeoutMilliseconds = timeoutMilliseconds_;
+    request.maximumBytes = kMaximumPictureBytes;
+    request.urgent = true;
+    request.prepare = [](const PictureFetcher::Download& download) -> std::any {
+        const Result result = resultOf(download, false);
+        Loaded loaded;
+        if (result.failure == State::None)
+            loaded.picture.loadFromData(download.bytes);
+        loaded.why = result.failure != State::None ? result.why
+                     : loaded.picture.isNull()     ? QStringLiteral("图片无法显示：本程序读不了这种图片格式")
+                                                   : QString();
+        return loaded;
+    };
+    request.context = context;
+    request.done = [done = std::move(done)](const PictureFetcher::Download&, std::any& prepared) {
+        const auto& loaded = std::any_cast<const Loaded&>(prepared);
+        done(loaded.picture, loaded.why);
+    };
+    const PictureFetcher::Ticket ticket = fetcher_->fetch(address, std::move(request));
+    // Nobody waits for the picture once its dialog has gone.
+    connect(context, &QObject::destroyed, fetcher_, [fetcher = fetcher_, ticket] {
+        if (fetcher)
+            fetcher->withdraw(ticket);
+    });
 }
 
-void PictureChecker::loadsMayStart() { settle_->start(); }
+void PictureChecker::adoptDownload(const PictureFetcher::Download& download)
+{
+    if (results_.contains(download.address) || !download.complete() || download.bytes.size() > kMaximumPictureBytes)
+        return;
+    onLoaded(download.address, resultOf(download, true));
+}
 
 void PictureChecker::onLoaded(const QString& address, Result result)
 {

@@ -1,12 +1,13 @@
 // Checks the picture of every group in the background: each address is fetched through
-// the network helper (a few at a time, each address once; the answers are kept), its
+// the window's picture fetcher (a few at a time, each address once; the answers are kept,
+// and so are those of the pictures other parts of the window downloaded), its
 // pixel size read and compared with the module's width and height. A mark at the end of
 // each picture box tells how it went; hovering over or focusing the box shows a small
 // thumbnail with the size.
 #pragma once
 
+#include "editor/picture_fetcher.h"
 #include "editor/picture_size.h"
-#include "http/http_request.h"
 
 #include <QHash>
 #include <QImage>
@@ -15,14 +16,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
 
 class QAction;
 class QLabel;
@@ -39,11 +34,13 @@ class PictureChecker : public QObject {
     Q_OBJECT
 public:
     // How many pictures load at the same time.
-    static constexpr int kParallelLoads = 3;
+    static constexpr int kParallelLoads = PictureFetcher::kParallelLoads;
 
     // Checks the pictures of `document`'s groups, against its module width and height,
-    // and marks the picture boxes of `groups`, which show them.
-    PictureChecker(const CarouselDocument& document, ImageGroupList& groups, QObject* parent = nullptr);
+    // and marks the picture boxes of `groups`, which show them. The pictures are
+    // downloaded through `fetcher`.
+    PictureChecker(const CarouselDocument& document, ImageGroupList& groups, PictureFetcher& fetcher,
+                   QObject* parent = nullptr);
     ~PictureChecker() override;
 
     enum class State {
@@ -78,18 +75,11 @@ public:
     // starts what waits.
     void setPaused(bool paused);
 
-    // Another part of the window loads pictures too (the first picture's size detection):
-    // an address it is loading now is not loaded again, and what it downloaded is taken
-    // (adoptDownload). Call loadsMayStart() when it has finished one.
-    void setLoadingElsewhere(std::function<bool(const QString& address)> loading);
-    void adoptDownload(const QString& address, const QByteArray& bytes);
-    void loadsMayStart();
-
     // How many loads have been started so far (each address once).
     int loadsStarted() const { return loadsStarted_; }
 
     // Loads the whole picture of a group's picture address (as typed) through the same
-    // workers, ahead of the checks waiting; `done` then runs in `context`'s thread with the
+    // fetcher, ahead of the checks waiting; `done` then runs in `context`'s thread with the
     // picture, or a null picture and why it cannot be shown (in Chinese). An address that
     // is not a web address is told at once.
     using PictureReady = std::function<void(const QImage& picture, const QString& why)>;
@@ -111,14 +101,14 @@ private:
         QImage thumbnail;
     };
     void watchNewBoxes();
-    void scheduleLoads();
     void startLoads();
-    void queueLoads(const QStringList& wanted);  // under mutex_
+    void queueLoads(const QStringList& wanted);
     void refreshMarks();
     void refreshMark(QLineEdit* box);
-    void runWorker();
     void onLoaded(const QString& address, Result result);
-    static Result resultOf(const std::string& body, int status, HttpFailure failure);
+    void adoptDownload(const PictureFetcher::Download& download);
+    // How a download went, read on the fetcher's worker; with a thumbnail when asked.
+    static Result resultOf(const PictureFetcher::Download& download, bool withThumbnail);
     std::optional<PictureSize> expectedSize() const;
     void showThumbnail(QLineEdit* box);
     // The download address of the picture that `box` shows; empty for any other box.
@@ -137,22 +127,8 @@ private:
     int timeoutMilliseconds_ = 15000;
     int loadsStarted_ = 0;
     bool paused_ = false;
-    std::function<bool(const QString&)> loadingElsewhere_;
-
-    // Shared with the workers, under mutex_.
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    struct Job {
-        QString address;
-        int timeoutMilliseconds;
-        // Set for a whole picture asked for (loadPicture): it goes to `done`, not to the marks.
-        QPointer<QObject> context{};
-        PictureReady done{};
-    };
-    std::deque<Job> jobs_;
-    bool stopping_ = false;
-    std::atomic<bool> cancel_{false};
-    std::vector<std::thread> workers_;
+    QPointer<PictureFetcher> fetcher_;
+    QHash<QString, PictureFetcher::Ticket> loading_;  // the requests of the entries still loading
 };
 
 }  // namespace zova

@@ -1,27 +1,27 @@
 // Reads the pixel size of the first slide's picture from its address.
 //
-// The download runs on a worker thread of the detector's own: the window stays
-// responsive, a newer address supersedes (and cancels) an older one still loading, and
-// only a size really read from the picture is reported. The downloaded bytes are kept in
-// the image cache file. Destroying the detector cancels a download under way and waits
-// for the worker, which takes a fraction of a second.
+// The download runs through the window's picture fetcher: the window stays responsive, a
+// newer address supersedes (and withdraws) an older one still loading, and only a size
+// really read from the picture is reported. The downloaded bytes are kept in the image
+// cache file. Destroying the detector withdraws a download under way.
 #pragma once
 
+#include "editor/picture_fetcher.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 namespace zova {
 
 class PictureSizeDetector : public QObject {
     Q_OBJECT
 public:
+    // Downloads through `fetcher`, shared with the other parts that load pictures.
+    explicit PictureSizeDetector(PictureFetcher& fetcher, QObject* parent = nullptr);
+    // Downloads through a fetcher of its own.
     explicit PictureSizeDetector(QObject* parent = nullptr);
     ~PictureSizeDetector() override;
 
@@ -42,9 +42,9 @@ public:
     QString loadingAddress() const;
 
     // The address that detect() would download for a typed text; empty when none.
-    static QString downloadAddress(const QString& typed);
+    static QString downloadAddress(const QString& typed) { return PictureFetcher::downloadAddress(typed); }
     // The image cache file in the program's per-user data folder.
-    static QString cacheFilePath();
+    static QString cacheFilePath() { return PictureFetcher::cacheFilePath(); }
 
 signals:
     void sizeDetected(int width, int height);
@@ -52,33 +52,21 @@ signals:
     // superseded it; `sizeRead` tells whether sizeDetected was emitted.
     void detectionFinished(const QString& address, bool sizeRead);
     // A detection downloaded the whole picture at this download address (whether or not
-    // its size could be read), for others who want the same picture.
+    // its size could be read).
     void pictureDownloaded(const QString& address, const QByteArray& bytes);
 
 private:
-    struct Job {
-        std::uint64_t id = 0;
-        QString typed;
-        QString address;
-        int timeoutMilliseconds = 0;
-        qint64 maximumBytes = 0;
-    };
-    void runWorker();
-    void onDownloaded(std::uint64_t id, const QString& typed, const QByteArray& bytes, bool complete);
+    void withdrawPending();
+    void onDownloaded(const QString& typed, const PictureFetcher::Download& download);
 
+    QPointer<PictureFetcher> fetcher_;
     int timeoutMilliseconds_ = 15000;
-    qint64 maximumBytes_ = 32LL * 1024 * 1024;
+    qint64 maximumBytes_ = PictureFetcher::kDefaultMaximumBytes;
 
-    // Shared with the worker, under mutex_ (but for the cancel flag).
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::optional<Job> next_;
-    bool stopping_ = false;
-    std::atomic<bool> cancelRunning_{false};
-
-    std::uint64_t latest_ = 0;             // the detection whose answer counts (user-interface thread)
-    std::optional<QString> pendingTyped_;  // what that detection was started for, while it loads
-    std::thread worker_;        // started with the first download
+    // The detection whose answer counts, while it loads: what it was started for, and its
+    // request.
+    std::optional<QString> pendingTyped_;
+    PictureFetcher::Ticket pendingTicket_ = 0;
 };
 
 }  // namespace zova

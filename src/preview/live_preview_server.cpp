@@ -2,6 +2,7 @@
 
 #include "platform/loopback_server.h"
 #include "platform/random_source.h"
+#include "preview/module_area_script.h"
 #include "preview/preview_page.h"
 #include "text/charset.h"
 
@@ -60,12 +61,8 @@ std::string jsonString(std::string_view utf8)
 }
 
 // The script of the preview page. It finds the page's module area as the engine's preview
-// window does (the element that held the insertion marker in the stored page, read by
-// the browser's own parser; the area is the element of the same tag and class at the same
-// place among those of the live page), follows the stream of modules and puts each in
-// place: the old module's timeouts, intervals and animation frames stop, the area takes
-// the new text, its script elements are made anew (so that the browser runs them), and
-// the page keeps its scroll position. When the stream ends or cannot be reached the page
+// window does, follows the stream of modules and puts each in place as that window does
+// (module_area_script.h), and the page keeps its scroll position. When the stream ends or cannot be reached the page
 // says that the program has ended.
 const char* const kLiveScript = R"JS((function () {
   'use strict';
@@ -74,39 +71,13 @@ const char* const kLiveScript = R"JS((function () {
   var stored = @STORED@, marker = @MARKER@, painted = @PAINTED@, endedText = @ENDED@;
   var base = self.src.replace(/[^\/]*$/, '');
 
-  function findArea() {
-    var parsed = new DOMParser().parseFromString(stored, 'text/html');
-    var walker = parsed.createTreeWalker(parsed.body, NodeFilter.SHOW_TEXT);
-    var area = null;
-    while (walker.nextNode()) {
-      if (walker.currentNode.nodeValue.toLowerCase().indexOf(marker) >= 0) { area = walker.currentNode.parentElement; break; }
-    }
-    if (!area) return null;
-    var alike = function (doc) {
-      return Array.prototype.filter.call(doc.getElementsByTagName(area.tagName),
-                                         function (e) { return e.className === area.className; });
-    };
-    var place = alike(parsed).indexOf(area);
-    var live = alike(document);
-    return place >= 0 && place < live.length ? live[place] : null;
-  }
-  var area = findArea();
+  var area = (@FIND_AREA@)(stored, marker);
+  var putModule = @PUT_MODULE@;
 
   function put(text, number) {
     if (!area || !area.isConnected) return;
     var x = window.scrollX, y = window.scrollY;
-    var lastTimer = setTimeout(function () {}, 0);
-    for (var t = 1; t <= lastTimer; ++t) { clearTimeout(t); clearInterval(t); }
-    var lastFrame = requestAnimationFrame(function () {});
-    for (var f = 1; f <= lastFrame; ++f) cancelAnimationFrame(f);
-    area.innerHTML = text;
-    var scripts = area.querySelectorAll('script');
-    for (var i = 0; i < scripts.length; ++i) {
-      var old = scripts[i], fresh = document.createElement('script');
-      for (var a = 0; a < old.attributes.length; ++a) fresh.setAttribute(old.attributes[a].name, old.attributes[a].value);
-      fresh.text = old.text;
-      old.parentNode.replaceChild(fresh, old);
-    }
+    putModule(area, text);
     if (window.scrollX !== x || window.scrollY !== y) window.scrollTo(x, y);
     shown = number;
     requestAnimationFrame(function () {
@@ -149,6 +120,8 @@ std::string replaced(std::string text, const std::string& name, const std::strin
 std::string liveScript()
 {
     std::string script = kLiveScript;
+    script = replaced(script, "@FIND_AREA@", kFindModuleAreaFunction);
+    script = replaced(script, "@PUT_MODULE@", kPutModuleFunction);
     script = replaced(script, "@STORED@", jsonString(localToUtf8(previewPageTemplate())));
     script = replaced(script, "@MARKER@", jsonString(kPreviewMarker));
     script = replaced(script, "@PAINTED@", jsonString(kLivePaintedNote));

@@ -1,5 +1,6 @@
 #include "preview/preview_window.h"
 
+#include "preview/module_area_script.h"
 #include "preview/preview_page.h"
 #include "text/qt_text.h"
 
@@ -164,53 +165,32 @@ QString scriptArguments(const QJsonArray& arguments)
     return QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
 }
 
-// Finds the module area of the shown page, the element that held the insertion marker in
-// the stored page, and keeps it for the updates. The stored page is read by the browser's
-// own parser; the area is the element of the same tag and class that comes at the same
-// place among those in the live page (the module inside the area comes after it, so
-// whatever the module adds never moves it).
-const char* const kFindAreaScript = R"JS((function (args) {
-  var stored = new DOMParser().parseFromString(args[0], 'text/html');
-  var marker = args[1].toLowerCase();
-  var walker = stored.createTreeWalker(stored.body, NodeFilter.SHOW_TEXT);
-  var area = null;
-  while (walker.nextNode()) {
-    if (walker.currentNode.nodeValue.toLowerCase().indexOf(marker) >= 0) { area = walker.currentNode.parentElement; break; }
-  }
-  if (!area) return false;
-  var alike = function (doc) {
-    return Array.prototype.filter.call(doc.getElementsByTagName(area.tagName),
-                                       function (e) { return e.className === area.className; });
-  };
-  var place = alike(stored).indexOf(area);
-  var live = alike(document);
-  if (place < 0 || place >= live.length) return false;
-  window.__zovaModuleArea = live[place];
-  return true;
-})(%1))JS";
+// Finds the module area of the shown page (module_area_script.h) and keeps it for the
+// updates.
+QString findAreaScript()
+{
+    return QStringLiteral("(function (args) {\n"
+                          "  var area = (%1)(args[0], args[1]);\n"
+                          "  if (!area) return false;\n"
+                          "  window.__zovaModuleArea = area;\n"
+                          "  return true;\n"
+                          "})(%2)")
+        .arg(QString::fromUtf8(kFindModuleAreaFunction), QStringLiteral("%1"));
+}
 
-// Replaces the module in the area: first the old module's work stops (every timeout,
-// interval and animation frame up to a fresh one), then the area takes the new text, and
-// each of its script elements is replaced by a new one, which the browser runs. The note
-// for the painted module goes out two frames later, once the frame with it has been drawn.
-const char* const kPutModuleScript = R"JS((function (args) {
-  var area = window.__zovaModuleArea;
-  if (!area || !area.isConnected) return false;
-  var lastTimer = setTimeout(function () {}, 0);
-  for (var t = 1; t <= lastTimer; ++t) { clearTimeout(t); clearInterval(t); }
-  var lastFrame = requestAnimationFrame(function () {});
-  for (var f = 1; f <= lastFrame; ++f) cancelAnimationFrame(f);
-  area.innerHTML = args[0];
-  var scripts = area.querySelectorAll('script');
-  for (var i = 0; i < scripts.length; ++i) {
-    var old = scripts[i], fresh = document.createElement('script');
-    for (var a = 0; a < old.attributes.length; ++a) fresh.setAttribute(old.attributes[a].name, old.attributes[a].value);
-    fresh.text = old.text;
-    old.parentNode.replaceChild(fresh, old);
-  }
-  requestAnimationFrame(function () { requestAnimationFrame(function () { console.info(args[1] + args[2]); }); });
-  return true;
-})(%1))JS";
+// Replaces the module in the area (module_area_script.h). The note for the painted module
+// goes out two frames later, once the frame with it has been drawn.
+QString putModuleScript()
+{
+    return QStringLiteral("(function (args) {\n"
+                          "  var area = window.__zovaModuleArea;\n"
+                          "  if (!area || !area.isConnected) return false;\n"
+                          "  (%1)(area, args[0]);\n"
+                          "  requestAnimationFrame(function () { requestAnimationFrame(function () { console.info(args[1] + args[2]); }); });\n"
+                          "  return true;\n"
+                          "})(%2)")
+        .arg(QString::fromUtf8(kPutModuleFunction), QStringLiteral("%1"));
+}
 
 // The engine takes custom schemes only before it starts, so the scheme is registered
 // while the library that holds this file loads.
@@ -286,7 +266,7 @@ void PreviewWindow::findModuleArea()
 {
     const QJsonArray arguments{toQString(previewPageTemplate()), QString::fromLatin1(kPreviewMarker)};
     const QUrl loaded = pageUrl_;
-    view_->page()->runJavaScript(QString::fromLatin1(kFindAreaScript).arg(scriptArguments(arguments)),
+    view_->page()->runJavaScript(findAreaScript().arg(scriptArguments(arguments)),
                                  [this, loaded](const QVariant& found) {
                                      if (loaded != pageUrl_)
                                          return;
@@ -313,7 +293,7 @@ void PreviewWindow::putModule()
     const QJsonArray arguments{toQString(Text(std::string(pendingModule_.constData(), std::size_t(pendingModule_.size())))),
                                QString::fromLatin1(kPaintedNote), QString::number(pendingSequence_)};
     pendingModule_ = QByteArray();
-    view_->page()->runJavaScript(QString::fromLatin1(kPutModuleScript).arg(scriptArguments(arguments)));
+    view_->page()->runJavaScript(putModuleScript().arg(scriptArguments(arguments)));
 }
 
 void PreviewWindow::resizeEvent(QResizeEvent* event)

@@ -1,7 +1,6 @@
 #include "shell/ending.h"
 
 #include "platform/window_events.h"
-#include "shell/global_state.h"
 #include "shell/instance_activation.h"
 #include "shell/program_run.h"
 
@@ -15,18 +14,25 @@
 namespace zova {
 namespace {
 
-// The run the exit hook ends: set by armEnding, cleared by the orderly end. The hook is a
-// plain function (std::atexit), so this is the one link it has to the run.
-ProgramRun* armedRun = nullptr;
+// The run that the exit hook ends. The hook is a plain function (std::atexit) without an
+// argument: it finds the run as this child of the application object, which armEnding
+// makes and which goes with the application object at the orderly end.
+class ArmedRun : public QObject {
+    Q_OBJECT
+public:
+    ArmedRun(ProgramRun& run, QCoreApplication& app) : QObject(&app), run(&run) {}
+    ProgramRun* run;
+};
 
 // exit() called while the program runs, by the windowing layer when the X connection is
 // cut: exit code 0 like every other end, and no destructor of a global runs while Qt's
 // objects are half gone.
 void exitHook()
 {
-    if (armedRun == nullptr) return;
-    armedRun->workers().stop();
-    exitCleanup();
+    QCoreApplication* app = QCoreApplication::instance();
+    ArmedRun* armed = app != nullptr ? app->findChild<ArmedRun*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (armed == nullptr) return;
+    armed->run->workers().stop();
     removeActivationEndpoint();
     std::fflush(nullptr);
     std::_Exit(0);
@@ -41,8 +47,12 @@ void armEnding(QApplication& app, QWidget& mainWindow, ProgramRun& run)
     // The main window destroyed from outside (by another X client) ends it the same way.
     platform::watchNativeDestruction(app, mainWindow, [] { QCoreApplication::exit(0); });
 
-    armedRun = &run;
-    std::atexit(exitHook);
+    if (auto* armed = app.findChild<ArmedRun*>(QString(), Qt::FindDirectChildrenOnly)) {
+        armed->run = &run;  // armed again, for a later run of the same application (tests)
+    } else {
+        new ArmedRun(run, app);
+        std::atexit(exitHook);
+    }
 }
 
 int endProgram(std::unique_ptr<QApplication> app, ProgramRun& run)
@@ -57,11 +67,11 @@ int endProgram(std::unique_ptr<QApplication> app, ProgramRun& run)
     for (const QPointer<QWidget>& w : windows) {
         if (w && !w->parentWidget()) delete w.data();
     }
+    // The exit hook is disarmed with the application object.
     app.reset();
-
-    exitCleanup();
-    armedRun = nullptr;
     return 0;
 }
 
 }  // namespace zova
+
+#include "ending.moc"

@@ -39,8 +39,8 @@ void armEnding(QApplication& app, QWidget& mainWindow, ProgramRun& run);
 // The orderly end, once the message loop has returned. Ends the run (ProgramRun::end: the
 // workers stop in a fraction of a second, also while a server never answers, the preview
 // process ends in a second or two), takes down the windows and the application object, so
-// that Qt hands a copied module to the session's clipboard manager, and releases the
-// global state. Returns the exit code, 0.
+// that Qt hands a copied module to the session's clipboard manager. Returns the exit
+// code, 0.
 int endProgram(std::unique_ptr<QApplication> app, ProgramRun& run);
 
 }  // namespace zova

@@ -22,14 +22,13 @@ const char* const kBrowserMissingMessage = "浏览器组件无法加载，不能
 const char* const kBrowserStoppedMessage = "浏览器意外停止运行，预览窗口已关闭。请再点一次“预览效果”。";
 
 // The preview window's part of the run: the preview process, made at the first preview and
-// kept to the run's end, and the timer that waits for the window's settings to settle.
+// kept to the run's end.
 class PreviewState {
 public:
     explicit PreviewState(QStringList folders) : folders(std::move(folders)) {}
 
     QStringList folders;
     std::unique_ptr<PreviewProcess> process;
-    QPointer<QTimer> liveTimer;
 };
 
 PreviewState* newPreviewState(QStringList folders) { return new PreviewState(std::move(folders)); }
@@ -46,30 +45,19 @@ QByteArray bytesOf(const Text& text)
     return QByteArray(text.bytes().data(), static_cast<qsizetype>(text.bytes().size()));
 }
 
-// The preview window, when one is open, and the live preview in the system's browser,
-// once started, follow the settings.
-bool someLivePreview(ProgramRun& run)
-{
-    PreviewProcess* process = existingPreviewProcess(run);
-    return (process != nullptr && process->windowOpen()) || browserPreviewRunning(run);
-}
-
-void updateLivePreview(ProgramRun& run, MainWindow& window)
-{
-    if (!someLivePreview(run) || !generationInputsPass(window))
-        return;
-    const std::shared_ptr<const TemplateSet> templates = currentTemplateSet();
-    if (templates->isEmpty())
-        return;
-    const Text moduleText = assembleModuleText(window.readCarouselSettings(), *templates, currentLocalDateTime());
-    run.previewPage() = composePreviewPage(moduleText);
-    PreviewProcess* process = existingPreviewProcess(run);
-    if (process != nullptr && process->windowOpen())
-        process->updateModule(bytesOf(moduleText));
-    publishBrowserPreview(run, moduleText);
-}
-
 }  // namespace
+
+bool previewWindowOpen(ProgramRun& run)
+{
+    PreviewProcess* process = existingPreviewProcess(run);
+    return process != nullptr && process->windowOpen();
+}
+
+void showInPreviewWindow(ProgramRun& run, const Text& moduleText)
+{
+    if (PreviewProcess* process = existingPreviewProcess(run))
+        process->updateModule(bytesOf(moduleText));
+}
 
 PreviewProcess& previewProcess(ProgramRun& run)
 {
@@ -118,24 +106,7 @@ void runPreviewCommand(ProgramRun& run, MainWindow& window)
     run.previewPage() = page;
     // The live preview in the system's browser, when open, shows the same module.
     publishBrowserPreview(run, moduleText);
-    // A change waiting for the delay is in this page already.
-    if (QTimer* timer = run.preview().liveTimer)
-        timer->stop();
-}
-
-void scheduleLivePreview(ProgramRun& run, MainWindow& window)
-{
-    if (!someLivePreview(run))
-        return;
-    QPointer<QTimer>& timer = run.preview().liveTimer;
-    if (!timer || timer->parent() != &window) {
-        delete timer.data();
-        timer = new QTimer(&window);
-        timer->setSingleShot(true);
-        timer->setInterval(kLivePreviewDelayMs);
-        QObject::connect(timer, &QTimer::timeout, &window, [&run, &window] { updateLivePreview(run, window); });
-    }
-    timer->start();
+    dropWaitingLivePreview(run);
 }
 
 void endPreview(ProgramRun& run)

@@ -11,6 +11,7 @@ class MainWindow;
 class PreviewProcess;
 class PreviewState;
 class ProgramRun;
+class Text;
 
 // What the command says when the preview cannot start (the preview program or the
 // browser's helper program missing or not starting), and when the browser of an open
@@ -37,6 +38,14 @@ void runPreviewCommand(ProgramRun& run, MainWindow& window);
 // (no first picture, a width under 991 or a height under 11, a box still empty) leave
 // the module shown as it is. Nothing is asked and no message shown.
 void scheduleLivePreview(ProgramRun& run, MainWindow& window);
+// A preview shown afresh has the newest settings already: the update waiting for the
+// delay is dropped.
+void dropWaitingLivePreview(ProgramRun& run);
+
+// The preview window of the build's preview command, for the live preview: whether one is
+// open, and the newest module for it. A build without the browser engine has none.
+bool previewWindowOpen(ProgramRun& run);
+void showInPreviewWindow(ProgramRun& run, const Text& moduleText);
 
 // Ends the preview process, if one runs, the orderly way (exit code 0), and the live
 // preview's server: at the program's end (ProgramRun::end).

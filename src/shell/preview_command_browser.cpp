@@ -3,67 +3,28 @@
 // the program's own.
 #include "shell/preview_command.h"
 
-#include "editor/main_window.h"
-#include "generator/assembly.h"
-#include "preview/preview_page.h"
-#include "shell/generate_command.h"
 #include "shell/live_preview_in_browser.h"
 #include "shell/program_run.h"
-#include "text/datetime.h"
-
-#include <QPointer>
-#include <QTimer>
 
 namespace zova {
 
-// The preview's part of the run: the timer that waits for the window's settings to settle.
-class PreviewState {
-public:
-    QPointer<QTimer> liveTimer;
-};
+// The preview's part of the run: nothing beyond the browser preview's server, which every
+// build has.
+class PreviewState {};
 
 PreviewState* newPreviewState(QStringList) { return new PreviewState; }
 
 void deletePreviewState(PreviewState* state) { delete state; }
 
-namespace {
-
-void updateLivePreview(ProgramRun& run, MainWindow& window)
-{
-    if (!browserPreviewRunning(run) || !generationInputsPass(window))
-        return;
-    const std::shared_ptr<const TemplateSet> templates = currentTemplateSet();
-    if (templates->isEmpty())
-        return;
-    const Text moduleText = assembleModuleText(window.readCarouselSettings(), *templates, currentLocalDateTime());
-    run.previewPage() = composePreviewPage(moduleText);
-    publishBrowserPreview(run, moduleText);
-}
-
-}  // namespace
-
 void runPreviewCommand(ProgramRun& run, MainWindow& window)
 {
-    // A change waiting for the delay is in this page already.
-    QTimer* timer = run.preview().liveTimer;
-    if (runBrowserPreviewCommand(run, window) && timer != nullptr)
-        timer->stop();
+    if (runBrowserPreviewCommand(run, window))
+        dropWaitingLivePreview(run);
 }
 
-void scheduleLivePreview(ProgramRun& run, MainWindow& window)
-{
-    if (!browserPreviewRunning(run))
-        return;
-    QPointer<QTimer>& timer = run.preview().liveTimer;
-    if (!timer || timer->parent() != &window) {
-        delete timer.data();
-        timer = new QTimer(&window);
-        timer->setSingleShot(true);
-        timer->setInterval(kLivePreviewDelayMs);
-        QObject::connect(timer, &QTimer::timeout, &window, [&run, &window] { updateLivePreview(run, window); });
-    }
-    timer->start();
-}
+bool previewWindowOpen(ProgramRun&) { return false; }
+
+void showInPreviewWindow(ProgramRun&, const Text&) {}
 
 void endPreview(ProgramRun& run) { endBrowserPreview(run); }
 

@@ -10,7 +10,6 @@
 #include "shell/commands.h"
 #include "shell/diagnostics.h"
 #include "shell/ending.h"
-#include "shell/global_state.h"
 #include "shell/instance_activation.h"
 #include "shell/program_run.h"
 #include "shell/qt_translations.h"
@@ -36,10 +35,13 @@ constexpr int kWorkersDelayMs = 250;
 
 // The two background jobs, started once the main window has been created. Neither
 // touches a widget; what they could not do is only told to the diagnostics category.
-void startWorkers(Workers& workers, const Text& serverBase)
+void startWorkers(ProgramRun& run)
 {
-    workers.start([serverBase](const std::atomic<bool>& cancel) {
-        const std::string failure = runUpdateNotice(serverBase, postUpdateQuestion, &cancel);
+    Workers& workers = run.workers();
+    const Text serverBase = run.serverBase();
+    // The run outlives its workers: it stops them when it ends.
+    workers.start([serverBase, &kept = run.updateLink()](const std::atomic<bool>& cancel) {
+        const std::string failure = runUpdateNotice(serverBase, kept, postUpdateQuestion, &cancel);
         if (!failure.empty()) qCDebug(lcDiagnostics, "version check: %s", failure.c_str());
     });
 
@@ -57,7 +59,6 @@ int runProgram(int argc, char** argv, const QString& programFolder, const QStrin
 {
     const QString carriedQt = platform::carriedQtFolder(programFolder);
     platform::useCarriedQtPlugins(carriedQt);
-    initGlobalState();
     startReadingFontConfiguration();
 
     // The command line is not read: Qt sees the program's name alone. Qt keeps the
@@ -97,7 +98,7 @@ int runProgram(int argc, char** argv, const QString& programFolder, const QStrin
             // are converted once the window is on screen, not before it, and published
             // before the template worker starts, so they never replace a downloaded set.
             publishTemplateSet(std::make_shared<const TemplateSet>(bundledTemplateSet()));
-            QTimer::singleShot(kWorkersDelayMs, window, [&run] { startWorkers(run.workers(), run.serverBase()); });
+            QTimer::singleShot(kWorkersDelayMs, window, [&run] { startWorkers(run); });
             // After the first paint: the question never holds up the start.
             QTimer::singleShot(0, recovery, &RecoveryFile::offerRestore);
         },

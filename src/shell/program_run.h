@@ -6,17 +6,19 @@
 #pragma once
 
 #include "preview/live_preview_server.h"
+#include "shell/update_notice.h"
 #include "shell/workers.h"
 #include "text/text.h"
 
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
 namespace zova {
 
-// The preview command's own part of the run (its preview process, the timer of the live
-// preview), defined by the build's preview command: preview_command.cpp with the browser
+// The preview command's own part of the run (its preview process), defined by the build's preview command: preview_command.cpp with the browser
 // engine, preview_command_browser.cpp without.
 class PreviewState;
 
@@ -34,12 +36,17 @@ public:
     const Text& serverBase() const { return serverBase_; }
     // The background jobs (the update notice, the template download).
     Workers& workers() { return workers_; }
+    // The link of the last version notice, written by the update notice's worker.
+    UpdateLink& updateLink() { return updateLink_; }
     // The server of the live preview in the system's browser (started at its first use).
     LivePreviewServer& browserPreview() { return browserPreview_; }
     PreviewState& preview() { return *preview_; }
     // The page the preview shows: that of the latest preview command, with the module of
     // the latest update of the open preview; empty until the first preview.
     Text& previewPage() { return previewPage_; }
+    // The wait of the live previews for the window's settings to settle (preview_command.h);
+    // made at the first change that a live preview follows, a child of the main window.
+    QPointer<QTimer>& liveTimer() { return liveTimer_; }
 
     // Stops the workers (a fraction of a second), ends the preview process the orderly way
     // (a second or two) and stops the live preview's server. Calling it again does nothing.
@@ -52,10 +59,12 @@ private:
     };
 
     Text serverBase_;
+    UpdateLink updateLink_;
     Workers workers_;
     LivePreviewServer browserPreview_;
     std::unique_ptr<PreviewState, PreviewStateDeleter> preview_;
     Text previewPage_;
+    QPointer<QTimer> liveTimer_;
     bool ended_ = false;
 };
 

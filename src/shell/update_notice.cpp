@@ -1,7 +1,6 @@
 #include "shell/update_notice.h"
 
 #include "http/http_request.h"
-#include "shell/global_state.h"
 #include "text/charset.h"
 
 namespace zova {
@@ -49,7 +48,19 @@ Text linkToOpen(const Text& link)
     return isOpenableLink(cleaned) ? cleaned : Text();
 }
 
-std::string runUpdateNotice(const Text& serverBase, const std::function<void(const Text& link)>& ask,
+Text UpdateLink::get() const
+{
+    std::lock_guard lock(mutex_);
+    return link_;
+}
+
+void UpdateLink::set(const Text& link)
+{
+    std::lock_guard lock(mutex_);
+    link_ = link;
+}
+
+std::string runUpdateNotice(const Text& serverBase, UpdateLink& kept, const std::function<void(const Text& link)>& ask,
                             const std::atomic<bool>* cancel)
 {
     const Text address = serverBase + kVersionPagePath;
@@ -57,7 +68,7 @@ std::string runUpdateNotice(const Text& serverBase, const std::function<void(con
     options.cancel = cancel;
     const std::string body = HttpRequest(address, options);
     const VersionNotice notice = parseVersionPage(utf8ToLocal(body));
-    setUpdateLink(notice.link);
+    kept.set(notice.link);
     if (notice.shouldAsk && ask) ask(notice.link);
     if (!options.failure.empty()) return describeExchange(address, options, body.size());
     if (notice.version.empty()) return describeExchange(address, options, body.size()) + ": the page names no version";

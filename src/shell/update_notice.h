@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace zova {
@@ -35,12 +36,24 @@ bool isOpenableLink(const Text& link);
 // a space ("zova 1.1.zip") is no reason to open nothing.
 Text linkToOpen(const Text& link);
 
+// The link of the last version notice read (empty until then): the program's run keeps
+// it (program_run.h), the update worker writes it. Safe from any thread.
+class UpdateLink {
+public:
+    Text get() const;
+    void set(const Text& link);
+
+private:
+    mutable std::mutex mutex_;
+    Text link_;
+};
+
 // The worker's whole job: fetches serverBase + kVersionPagePath, reads it, stores the
-// link with setUpdateLink, and calls `ask` with the link when the question is due.
+// link in `kept`, and calls `ask` with the link when the question is due.
 // Touches no widget; `ask` must hand the question over to the user-interface thread.
 // Setting `cancel` ends the fetch early. Returns why the check could not be made (the
 // page could not be fetched or names no version); empty when it was made.
-std::string runUpdateNotice(const Text& serverBase, const std::function<void(const Text& link)>& ask,
+std::string runUpdateNotice(const Text& serverBase, UpdateLink& kept, const std::function<void(const Text& link)>& ask,
                             const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace zova

@@ -5,10 +5,13 @@
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/picture_checker.h"
+#include "editor/picture_fetcher.h"
+#include "editor/picture_size_detector.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -135,6 +138,34 @@ TEST_F(PictureCheckTest, AnswersAreKeptPerAddressAndComparedWithTheModuleSize)
     EXPECT_EQ(checker().loadsStarted(), loads);
     EXPECT_EQ(server.hitsOf("/size/1920x400.png"), 1);
     EXPECT_EQ(server.hitsOf("/size/1920x500.png"), 1);
+}
+
+// The first picture, downloaded by the size detection before the marks were asked for,
+// is not downloaded again for its mark; nor is a picture the hotspot dialog loaded.
+TEST_F(PictureCheckTest, PicturesOtherPartsDownloadedAreMarkedWithoutLoadingAgain)
+{
+    checker().setSettleMilliseconds(60000);
+    QSignalSpy detected(&window.pictureSizeDetector(), &PictureSizeDetector::detectionFinished);
+    picture(0)->setText(server.url("/size/1920x400.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detected.isEmpty(); }, 20000));
+    ASSERT_TRUE(detected.last().at(1).toBool());
+
+    bool loaded = false;
+    QObject dialog;
+    checker().loadPicture(server.url("/size/640x200.png"), &dialog, [&loaded](const QImage& picture, const QString&) {
+        loaded = picture.size() == QSize(640, 200);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 20000));
+
+    checker().setSettleMilliseconds(0);
+    groups().addGroup();
+    picture(1)->setText(server.url("/size/640x200.png"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 30000));
+    EXPECT_EQ(checker().markOf(picture(0)).state, State::Fine);
+    EXPECT_EQ(checker().markOf(picture(1)).state, State::SizeDiffers);
+    EXPECT_EQ(server.hitsOf("/size/1920x400.png"), 1);
+    EXPECT_EQ(server.hitsOf("/size/640x200.png"), 1);
+    EXPECT_EQ(window.pictureFetcher().downloadsStarted(), 2);
 }
 
 TEST_F(PictureCheckTest, FocusOrHoverShowsTheThumbnailAndSize)

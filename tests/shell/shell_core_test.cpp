@@ -7,7 +7,6 @@
 #include "generator/template_download.h"
 #include "generator/template_set.h"
 #include "http/http_request.h"
-#include "shell/global_state.h"
 #include "shell/single_instance.h"
 #include "shell/update_notice.h"
 #include "shell/workers.h"
@@ -195,14 +194,15 @@ TEST(UpdateNotice, WorkerAsksOnlyForANewerVersion)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
         server.setPage(target, versionPage("zovazedador" + c.version + "发布", "<a href=\"" + link + "\">下载</a>"));
-        setUpdateLink("stale");
+        UpdateLink kept;
+        kept.set("stale");
         std::vector<Text> asked;
-        runUpdateNotice(Text(server.base()), [&](const Text& l) { asked.push_back(l); });
+        runUpdateNotice(Text(server.base()), kept, [&](const Text& l) { asked.push_back(l); });
         ASSERT_EQ(static_cast<int>(asked.size()), c.asks);
         if (c.asks) {
             EXPECT_EQ(asked[0], Text(link));
         }
-        EXPECT_EQ(updateLink(), Text(link));
+        EXPECT_EQ(kept.get(), Text(link));
     }
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -216,11 +216,12 @@ TEST(UpdateNotice, UnreachableServerAsksNothing)
         shelltest::PageServer closed;
         base = closed.base();
     }
-    setUpdateLink("stale");
+    UpdateLink kept;
+    kept.set("stale");
     int asks = 0;
-    const std::string failure = runUpdateNotice(Text(base), [&](const Text&) { ++asks; });
+    const std::string failure = runUpdateNotice(Text(base), kept, [&](const Text&) { ++asks; });
     EXPECT_EQ(asks, 0);
-    EXPECT_EQ(updateLink(), Text());
+    EXPECT_EQ(kept.get(), Text());
     EXPECT_EQ(failure.rfind(base + "forum.php?mod=viewthread&tid=5: failed (", 0), 0u) << failure;
 }
 
@@ -238,7 +239,8 @@ TEST(UpdateNotice, WorkerSaysWhyNoCheckWasMade)
     };
     for (const auto& [page, failure] : pages) {
         server.setPage(target, page);
-        EXPECT_EQ(runUpdateNotice(Text(server.base()), nullptr), failure);
+        UpdateLink kept;
+        EXPECT_EQ(runUpdateNotice(Text(server.base()), kept, nullptr), failure);
     }
 }
 
@@ -249,8 +251,9 @@ TEST(Workers, StopCancelsTransfersThatWaitForAnAnswer)
     shelltest::PageServer silent(0, /*silent=*/true);
     const Text base(silent.base());
     std::string versionFailure, templateFailure;
+    UpdateLink kept;
     Workers workers;
-    workers.start([&](const std::atomic<bool>& cancel) { versionFailure = runUpdateNotice(base, nullptr, &cancel); });
+    workers.start([&](const std::atomic<bool>& cancel) { versionFailure = runUpdateNotice(base, kept, nullptr, &cancel); });
     workers.start([&](const std::atomic<bool>& cancel) { templateFailure = fetchTemplateSet(base, &cancel).failure; });
     ASSERT_TRUE(silent.waitForRequests(2, std::chrono::seconds(20)));
     workers.stop();
@@ -429,7 +432,8 @@ TEST_F(TemplateDownload, RoundTripThroughRendererAndServer)
     EXPECT_EQ(*currentTemplateSet(), gbkSet(sources));
 
     std::vector<Text> asked;
-    runUpdateNotice(base, [&](const Text& link) { asked.push_back(link); });
+    UpdateLink kept;
+    runUpdateNotice(base, kept, [&](const Text& link) { asked.push_back(link); });
     EXPECT_EQ(asked, std::vector<Text>{Text("https://dl.example/zova")});
 
     EXPECT_TRUE(HttpRequest(base + "forum.php?mod=viewthread&tid=6").find("not found") != std::string::npos);
