@@ -26,16 +26,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import live_preview_driver as driver  # noqa: E402
-
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
-
+from script_checks import check, failed  # noqa: E402
 
 def has(text):
     return "document.body.innerHTML.indexOf(%s) >= 0" % repr(text)
@@ -195,8 +186,7 @@ def main():
               "nothing listens at 127.0.0.1:%d once the program has ended" % port)
     finally:
         program.kill()
-    if failures:
-        print("%d check(s) failed" % len(failures))
+    if failed():
         return 1
     print("all checks passed")
     return 0

@@ -24,40 +24,13 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from script_checks import check, failed, run, wait_for, xdotool  # noqa: E402
+
 TITLE = "轮播工坊zovazedador"
 CLIENT_SIZE = (656, 468)
 COPIED = "京东全屏模块代码生成并复制成功！请直接粘贴到您的京东店铺990自定义模块中使用！"
 WAIT_S = 90  # for the program's start under a cold wine; polled, never slept through
-
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
-
-
-def run(*command, data=None):
-    result = subprocess.run(command, input=data, capture_output=True, timeout=30)
-    return result.stdout if result.returncode == 0 else None
-
-
-def xdotool(*arguments):
-    return run("xdotool", *arguments)
-
-
-def wait_for(find, what):
-    """Polls `find` until it returns something, up to WAIT_S seconds."""
-    deadline = time.monotonic() + WAIT_S
-    while time.monotonic() < deadline:
-        found = find()
-        if found:
-            return found
-        time.sleep(0.1)
-    check(False, what)
-    return None
 
 
 def visible_windows(pid):
@@ -107,7 +80,7 @@ def main():
     program = subprocess.Popen([args.runner, args.program], cwd=os.path.dirname(args.program) or ".",
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        windows = wait_for(lambda: visible_windows(program.pid), "the main window appears")
+        windows = wait_for(lambda: visible_windows(program.pid), "the main window appears", WAIT_S)
         if not windows:
             return 1
         window = windows[0]
@@ -128,12 +101,13 @@ def main():
 
         before = time.localtime()
         check(click(window, 477 + 85, 425 + 21), "clicked 生成并复制代码")
-        boxes = wait_for(lambda: [w for w in visible_windows(program.pid) if w != window], "a message box appears")
+        boxes = wait_for(lambda: [w for w in visible_windows(program.pid) if w != window], "a message box appears",
+                         WAIT_S)
         after = time.localtime()
         if not boxes:
             return 1
         held = wait_for(lambda: (lambda c: c if c and c != sentinel else None)(clipboard()),
-                        "the clipboard changes")
+                        "the clipboard changes", WAIT_S)
         subprocess.run(["import", "-window", "root", os.path.join(args.artifacts, "program-under-wine.png")],
                        timeout=60)
 
@@ -172,7 +146,7 @@ def main():
         box = boxes[0]
         check(xdotool("windowfocus", "--sync", str(box)) is not None and xdotool("key", "Return") is not None,
               "dismissed the box with Return")
-        wait_for(lambda: box not in visible_windows(program.pid) or None, "the box goes")
+        wait_for(lambda: box not in visible_windows(program.pid) or None, "the box goes", WAIT_S)
         # A second start gives way to the running copy: it asks that one to come to the
         # front (through the activation pipe) and ends with 0, opening no window.
         second = subprocess.Popen([args.runner, args.program], cwd=os.path.dirname(args.program) or ".",
@@ -199,10 +173,7 @@ def main():
         if program.poll() is None:
             program.kill()
             program.wait()
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    return 0
+    return 1 if failed() else 0
 
 
 if __name__ == "__main__":

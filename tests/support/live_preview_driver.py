@@ -20,6 +20,9 @@ import time
 
 import websockets
 
+import script_checks  # noqa: E402
+from script_checks import run, xdotool  # noqa: E402,F401
+
 TITLE = "轮播工坊zovazedador"
 WAIT_S = 90  # for the program's start under a cold wine; polled, never slept through
 PAINTED = "zova-preview-module-painted:"
@@ -33,24 +36,9 @@ LINK_BOX = (379 + 100, 36 + 8 + 11)
 PREVIEW_BUTTON = (180 + 58, 425 + 21)
 
 
-def run(*command):
-    result = subprocess.run(command, capture_output=True, timeout=30)
-    return result.stdout if result.returncode == 0 else None
-
-
-def xdotool(*arguments):
-    return run("xdotool", *arguments)
-
-
 def poll(find, seconds=WAIT_S):
     """Polls `find` until it returns something true, up to `seconds`; None after that."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        found = find()
-        if found:
-            return found
-        time.sleep(0.05)
-    return None
+    return script_checks.poll(find, seconds)
 
 
 class Program:

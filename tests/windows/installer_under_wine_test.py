@@ -22,21 +22,13 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from script_checks import check, failed, wait_for, xdotool  # noqa: E402
 
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\zovazedador"
 WAIT_S = 120  # for a step under a cold wine; polled or waited for, never slept through
-
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
-
 
 class Wine:
     """Runs programs in one wine prefix. Their output goes to files, never to this process's
@@ -141,22 +133,6 @@ def tree(folder):
     return found
 
 
-def xdotool(*arguments):
-    result = subprocess.run(["xdotool", *arguments], capture_output=True, timeout=30)
-    return result.stdout if result.returncode == 0 else None
-
-
-def wait_for(find, what):
-    deadline = time.monotonic() + WAIT_S
-    while time.monotonic() < deadline:
-        found = find()
-        if found:
-            return found
-        time.sleep(0.1)
-    check(False, what)
-    return None
-
-
 def main():
     parser = argparse.ArgumentParser()
     for name in ("--wine", "--setup", "--zip", "--product", "--version", "--work"):
@@ -213,7 +189,7 @@ def main():
         # The program, started as the designer starts it: through the Start-menu entry.
         starter = wine.start("start", "/unix", start_menu)
         found = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", "^%s$" % args.product),
-                         "the installed program's window appears")
+                         "the installed program's window appears", WAIT_S)
         try:
             starter.wait(timeout=WAIT_S)
         except subprocess.TimeoutExpired:
@@ -226,7 +202,7 @@ def main():
             check(xdotool("windowfocus", "--sync", window) is not None and xdotool("key", "alt+F4") is not None,
                   "closed it with Alt+F4")
             wait_for(lambda: not xdotool("search", "--onlyvisible", "--name", "^%s$" % args.product),
-                     "the window goes")
+                     "the window goes", WAIT_S)
         check(wine.wait_for_all(), "the program ends")
         # The launcher's extraction folder, in the user's %TEMP% (where wine keeps it).
         def unpacked():
@@ -267,8 +243,7 @@ def main():
         check(new_keys == [], "no registry key of ours is left (%s)" % new_keys)
     finally:
         wine.stop()
-    if failures:
-        print("%d check(s) failed; the wine prefix is kept in %s" % (len(failures), wine.prefix))
+    if failed("; the wine prefix is kept in %s" % wine.prefix):
         return 1
     shutil.rmtree(work, ignore_errors=True)
     return 0

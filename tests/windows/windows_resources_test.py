@@ -24,6 +24,8 @@ import struct
 import sys
 import xml.etree.ElementTree as ElementTree
 import zlib
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from script_checks import check, failed  # noqa: E402
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 VFT_APP, VFT_DLL = 1, 2
@@ -35,16 +37,6 @@ SUPPORTED_OS = {
 }
 ARCHIVE_TRAILER_MAGIC = 0x829AB7A5
 ICON_SIZES = {16, 24, 32, 48, 256}
-
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
-
 
 class PeFile:
     """The sections and the resource tree of a PE file (PE32+ or PE32)."""
@@ -315,10 +307,7 @@ def main():
         check_program(path, name, description, args, path in args.packed)
     missing = set(args.packed) - {entry.split("|", 1)[0] for entry in args.files}
     check(not missing, "every packed program is among those read (%s)" % sorted(missing))
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    return 0
+    return 1 if failed() else 0
 
 
 if __name__ == "__main__":

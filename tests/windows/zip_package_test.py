@@ -13,10 +13,13 @@ and that it says where Qt's source is for the Qt version carried.
 Exit status 0 when every check passed.
 """
 
+import os
 import argparse
 import re
 import sys
 import zipfile
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from script_checks import check, failed  # noqa: E402
 
 LICENSES = "许可证/"
 INDEX = LICENSES + "许可证说明.txt"
@@ -31,16 +34,6 @@ REQUIRED = [
     ("gcc-runtime.txt", "GCC RUNTIME LIBRARY EXCEPTION"),
     ("mingw-w64-runtime.txt", "winpthreads"),
 ]
-
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
-
 
 def windows_text(data, what):
     check(data.startswith(b"\xef\xbb\xbf"), "%s starts with a UTF-8 byte-order mark" % what)
@@ -84,10 +77,7 @@ def main():
     check("qt6-base_%s+dfsg.orig.tar.xz" % args.qt_version in index
           and "qtbase-everywhere-src-%s.tar.xz" % args.qt_version in index,
           "the index says where the source of Qt %s is" % args.qt_version)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    return 0
+    return 1 if failed() else 0
 
 
 if __name__ == "__main__":
