@@ -3,8 +3,10 @@
 new module painted in Chromium's page.
 
     xvfb-run -a -s "-screen 0 1920x1080x24" \\
-        bench/live_preview_in_chromium.py --program build/browser/src/shell/zovazedador-direct
-    ... --runner build/windows/gui/wine-run.sh --program build/windows/gui/windows-runtime/zovazedador-direct.exe
+        bench/live_preview_in_chromium.py --program build/browser/src/shell/zovazedador-direct \\
+        --places build/browser/tests/support/zova_window_places
+    ... --runner build/windows/gui/wine-run.sh --program build/windows/gui/windows-runtime/zovazedador-direct.exe \\
+        --places "build/windows/gui/wine-run.sh build/windows/gui/tests/support/zova_window_places.exe"
 
 Starts the real program (a build without the browser engine, or the Windows one under wine
 with --runner) with the stand-in opener of tests/support/live_preview_driver.py, asks for
@@ -28,6 +30,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 import live_preview_driver as driver  # noqa: E402
+import script_checks  # noqa: E402
 
 
 def percentile95(values):
@@ -52,7 +55,7 @@ async def measure(program, address, keys, idle, box):
         if not await browser.wait_for(tab, "document.readyState === 'complete'"):
             raise RuntimeError("the page does not load")
         presser = driver.KeyPresser()
-        program.click(*(driver.HEIGHT_BOX if box == "height" else driver.LINK_BOX))
+        program.click(driver.HEIGHT_BOX if box == "height" else driver.LINK_BOX)
         driver.xdotool("windowfocus", "--sync", str(program.window))
         driver.xdotool("key", "End")
         await asyncio.sleep(idle)
@@ -79,18 +82,21 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--runner")
+    parser.add_argument("--places", required=True,
+                        help="the command line that prints the window's places (zova_window_places of the build)")
     parser.add_argument("--keys", type=int, default=40)
     parser.add_argument("--idle", type=float, default=0.3, help="seconds between keys")
     parser.add_argument("--box", choices=("link", "height"), default="link")
     args = parser.parse_args()
 
-    program = driver.Program(([args.runner] if args.runner else []) + [args.program], home=not args.runner)
+    program = driver.Program(([args.runner] if args.runner else []) + [args.program],
+                             script_checks.window_places(args.places), home=not args.runner)
     try:
         if program.find_window() is None:
             raise SystemExit("the main window does not appear")
         program.replace_text(driver.WIDTH_BOX, "1500")
         program.replace_text(driver.LINK_BOX, "http://shop.example/bench")
-        program.click(*driver.PREVIEW_BUTTON)
+        program.click(driver.PREVIEW_BUTTON)
         if not program.wait_opened(1):
             raise SystemExit("the program asked for no address")
         address = program.opened()[0]

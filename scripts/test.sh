@@ -35,7 +35,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" \
 echo "== Build without the browser engine, the preview's tests =="
 cmake -S "$here" -B "$here/build/browser" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOVA_WERROR=ON \
   -DZOVA_WEBENGINE=OFF -DZOVA_BENCH=OFF -DZOVA_TOOLS=OFF
-cmake --build "$here/build/browser" -j "$jobs" --target zovazedador-direct zova_preview_in_browser_test
+cmake --build "$here/build/browser" -j "$jobs" --target zovazedador-direct zova_preview_in_browser_test zova_window_places
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" \
   ctest --test-dir "$here/build/browser" --output-on-failure -j 1 --timeout 600 \
         -R '^(zova_live_preview_in_chromium|PreviewInBrowser)' || status=1

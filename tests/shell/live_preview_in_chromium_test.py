@@ -26,7 +26,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import live_preview_driver as driver  # noqa: E402
-from script_checks import check, failed  # noqa: E402
+from script_checks import check, failed, window_places  # noqa: E402
 
 def has(text):
     return "document.body.innerHTML.indexOf(%s) >= 0" % repr(text)
@@ -37,7 +37,7 @@ def ask_for_preview(program, keys):
     if keys:
         return check(driver.xdotool("windowfocus", "--sync", str(program.window)) is not None
                      and driver.xdotool("key", keys) is not None, "pressed " + keys)
-    return check(program.click(*driver.PREVIEW_BUTTON), "clicked 预览效果")
+    return check(program.click(driver.PREVIEW_BUTTON), "clicked 预览效果")
 
 
 async def in_browser(address, program, keys, artifacts):
@@ -132,6 +132,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--runner")
+    parser.add_argument("--places", required=True, help="the command line that prints the window's places")
     parser.add_argument("--keys", help="the key that opens the preview in the browser, instead of 预览效果")
     parser.add_argument("--artifacts")
     parser.add_argument("--server-base", help="the build's server base, held while the test runs")
@@ -143,7 +144,7 @@ def main():
                                       "holds the server base " + args.server_base):
         return 1
     command = ([args.runner] if args.runner else []) + [args.program]
-    program = driver.Program(command, home=not args.runner)
+    program = driver.Program(command, window_places(args.places), home=not args.runner)
     program.under_wine = bool(args.runner)
     try:
         if not check(program.find_window() is not None, "the main window appears"):

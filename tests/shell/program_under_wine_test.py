@@ -2,11 +2,12 @@
 """The Windows program under wine, driven like a user from the X side.
 
     program_under_wine_test.py --runner WINE_RUN --program EXE --model MODEL.py
-                               --templates FOLDER --artifacts FOLDER
+                               --templates FOLDER --artifacts FOLDER --places COMMAND
 
 Starts the program through the runner (a script that runs a program under wine), finds its
-main window, checks the title and the client area's size, types settings into the boxes at
-their design positions (xdotool), clicks generate-and-copy, and compares the clipboard (read
+main window, checks the title and the client area's size, types settings into the boxes where
+the build's window has them (COMMAND prints their places: tests/support/window_places.cpp)
+with xdotool, clicks generate-and-copy, and compares the clipboard (read
 by xclip, as another X client reads it) with the independent model of assembly run on the
 same settings and second. It leaves a screenshot of the window with its message box in the
 artifacts folder, dismisses the box with the keyboard, starts a second copy (which must
@@ -25,7 +26,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from script_checks import check, failed, run, wait_for, xdotool  # noqa: E402
+from script_checks import check, failed, run, wait_for, window_places, xdotool  # noqa: E402
 
 TITLE = "轮播工坊zovazedador"
 CLIENT_SIZE = (656, 468)
@@ -38,14 +39,15 @@ def visible_windows(pid):
     return [int(w) for w in found.split()] if found else []
 
 
-def click(window, x, y):
+def click(window, at):
+    x, y = at
     return xdotool("mousemove", "--window", str(window), str(x), str(y), "click", "1") is not None
 
 
-def replace_text(window, x, y, text):
+def replace_text(window, at, text):
     # Keys through the X server's test extension to the focused window, as a keyboard sends
     # them (keys sent to a window directly carry no Shift, and wine then reads ":" as ";").
-    return (click(window, x, y) and xdotool("windowfocus", "--sync", str(window)) is not None
+    return (click(window, at) and xdotool("windowfocus", "--sync", str(window)) is not None
             and xdotool("key", "ctrl+a", "BackSpace") is not None
             and xdotool("type", "--delay", "20", text) is not None)
 
@@ -68,10 +70,11 @@ def model_text(model, settings, templates, moment):
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("--runner", "--program", "--model", "--templates", "--artifacts"):
+    for name in ("--runner", "--program", "--model", "--templates", "--artifacts", "--places"):
         parser.add_argument(name, required=True)
     args = parser.parse_args()
     os.makedirs(args.artifacts, exist_ok=True)
+    places = window_places(args.places)
 
     # Something else on the clipboard first, so that a copy that never happens shows.
     sentinel = "clipboard before the test %d" % os.getpid()
@@ -94,13 +97,13 @@ def main():
         # The window's design positions: the module width box (56,10 55x20); the first link
         # box (panel at 0,36; box at 379,8 245x22); vertical sliding (group box at 272,322;
         # check box at 112,23); add a group (panel at 0,36; button at 243,42).
-        check(replace_text(window, 56 + 27, 10 + 10, "1500"), "typed the module width")
-        check(replace_text(window, 379 + 100, 36 + 8 + 11, "http://shop.example/wine"), "typed the first link")
-        check(click(window, 272 + 112 + 10, 322 + 23 + 10), "ticked vertical sliding")
-        check(click(window, 243 + 33, 36 + 42 + 10), "added a group")
+        check(replace_text(window, places["编辑框_海报宽度"], "1500"), "typed the module width")
+        check(replace_text(window, places["编辑框_链接1"], "http://shop.example/wine"), "typed the first link")
+        check(click(window, places["选择框_上下轮播"]), "ticked vertical sliding")
+        check(click(window, places["图形按钮_加一组"]), "added a group")
 
         before = time.localtime()
-        check(click(window, 477 + 85, 425 + 21), "clicked 生成并复制代码")
+        check(click(window, places["按钮1"]), "clicked 生成并复制代码")
         boxes = wait_for(lambda: [w for w in visible_windows(program.pid) if w != window], "a message box appears",
                          WAIT_S)
         after = time.localtime()

@@ -27,13 +27,11 @@ TITLE = "轮播工坊zovazedador"
 WAIT_S = 90  # for the program's start under a cold wine; polled, never slept through
 PAINTED = "zova-preview-module-painted:"
 
-# The window's design positions: the module width box (56,10 55x20), the module height box
-# (208,10 55x20); the first link box (panel at 0,36; box at 379,8 245x22); 预览效果 (180,425
-# 117x43).
-WIDTH_BOX = (56 + 27, 10 + 10)
-HEIGHT_BOX = (208 + 27, 10 + 10)
-LINK_BOX = (379 + 100, 36 + 8 + 11)
-PREVIEW_BUTTON = (180 + 58, 425 + 21)
+# The controls the drivers click on (tests/support/window_places.cpp says where they are).
+WIDTH_BOX = "编辑框_海报宽度"
+HEIGHT_BOX = "编辑框_高度"
+LINK_BOX = "编辑框_链接1"
+PREVIEW_BUTTON = "按钮_预览效果"
 
 
 def poll(find, seconds=WAIT_S):
@@ -44,7 +42,8 @@ def poll(find, seconds=WAIT_S):
 class Program:
     """The program started with the stand-in opener; `opened()` lists the addresses asked for."""
 
-    def __init__(self, command, home=True):
+    def __init__(self, command, places, home=True):
+        self.places = places  # script_checks.window_places()
         self.folder = tempfile.mkdtemp(prefix="zova-live-")
         command = [os.path.abspath(part) if os.path.exists(part) else part for part in command]
         if home:
@@ -90,13 +89,15 @@ class Program:
             self.window = windows[0]
         return self.window
 
-    def click(self, x, y):
+    def click(self, control):
+        """Clicks at the centre of the named control."""
+        x, y = self.places[control]
         return xdotool("mousemove", "--window", str(self.window), str(x), str(y), "click", "1") is not None
 
-    def replace_text(self, at, text):
+    def replace_text(self, control, text):
         # Keys through the X server's test extension to the focused window, as a keyboard
         # sends them.
-        return (self.click(*at) and xdotool("windowfocus", "--sync", str(self.window)) is not None
+        return (self.click(control) and xdotool("windowfocus", "--sync", str(self.window)) is not None
                 and xdotool("key", "ctrl+a", "BackSpace") is not None
                 and xdotool("type", "--delay", "10", text) is not None)
 

@@ -5,6 +5,8 @@ A script puts tests/support on its path and imports this module; its exit status
 from `failed()` after its checks.
 """
 
+import json
+import shlex
 import subprocess
 import time
 
@@ -55,3 +57,13 @@ def wait_for(find, what, seconds):
     if not found:
         check(False, what)
     return found
+
+
+def window_places(command):
+    """Where the main window's named controls are: {objectName: (x, y)}, each control's centre
+    in the window's client area, as tests/support/window_places.cpp prints them. `command` is
+    its command line (with a runner in front under wine)."""
+    printed = run(*shlex.split(command), timeout=300)
+    if printed is None:
+        raise RuntimeError("the window's places could not be read (%s)" % command)
+    return {name: tuple(at) for name, at in json.loads(printed).items()}
