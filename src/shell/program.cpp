@@ -59,6 +59,10 @@ int runProgram(int argc, char** argv, const QString& programFolder, const QStrin
     platform::useCarriedQtPlugins(carriedQt);
     initGlobalState();
     startReadingFontConfiguration();
+    // The scan for an earlier copy reads an entry of every process of the user: it runs
+    // beside the set-up of the application object, which it does not need. A copy that
+    // started before this one runs already, so the scan misses none.
+    auto earlierScan = earlierInstanceBeside();
 
     // The command line is not read: Qt sees the program's name alone. Qt keeps the
     // arguments for the application object's life, which ends in this function.
@@ -72,7 +76,7 @@ int runProgram(int argc, char** argv, const QString& programFolder, const QStrin
     // Another copy of this program runs: bring it to the front and leave it the work.
     // A copy that ends while this one tries to reach it (it was just being closed) leaves
     // the place to this one.
-    if (const auto earlier = earlierInstance()) {
+    if (const auto earlier = earlierScan.get()) {
         const auto stillRunning = [] { return earlierInstance().has_value(); };
         if (requestActivation(instanceKey(earlier->executableName), kActivationWaitMs, stillRunning) ||
             stillRunning()) {
