@@ -98,9 +98,9 @@ int runProgram(int argc, char** argv, const QString& programFolder, const QStrin
         window, &MainWindow::created, window,
         [window, recovery, &run] {
             // Commands see the bundled templates until a downloaded set replaces them. They
-            // are converted once the window is on screen, not before it, and published
-            // before the template worker starts, so they never replace a downloaded set.
-            publishTemplateSet(std::make_shared<const TemplateSet>(bundledTemplateSet()));
+            // are published before the template worker starts, so they never replace a
+            // downloaded set, and converted only when a command first reads them.
+            publishBundledTemplateSet();
             QTimer::singleShot(kWorkersDelayMs, window, [&run] { startWorkers(run.workers(), run.serverBase()); });
             // After the first paint: the question never holds up the start.
             QTimer::singleShot(0, recovery, &RecoveryFile::offerRestore);
