@@ -29,13 +29,11 @@ const std::shared_ptr<const TemplateSet>& bundledNotConverted()
 std::shared_ptr<const TemplateSet> currentTemplateSet()
 {
     std::shared_ptr<const TemplateSet> set = currentSlot().load();
-    if (set != bundledNotConverted())
-        return set;
+    if (set != bundledNotConverted()) return set;
     auto bundled = std::make_shared<const TemplateSet>(bundledTemplateSet());
     // Only the placeholder is replaced; a set published meanwhile stays (and `set` is then
     // that set).
-    if (currentSlot().compare_exchange_strong(set, bundled))
-        return bundled;
+    if (currentSlot().compare_exchange_strong(set, bundled)) return bundled;
     return set;
 }
 

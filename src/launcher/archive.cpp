@@ -46,7 +46,9 @@ void writeLE32(std::uint8_t* p, std::uint32_t v)
 }
 
 Buffer::Buffer(Buffer&& other) noexcept
-    : memory_(other.memory_), data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+    : memory_(other.memory_),
+      data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
       reserved_(std::exchange(other.reserved_, 0))
 {
 }

@@ -266,8 +266,7 @@ void unpack(platform::FileHandle own, std::uint64_t fileSize, std::uint32_t leng
     std::size_t produced = 0;
     out.status = inflateStream(
         readArchive, length, key, streamOffset, unpacked,
-        [&walker](const std::uint8_t* bytes, std::size_t n) { walker.feed(bytes, n); }, produced,
-        &systemPages);
+        [&walker](const std::uint8_t* bytes, std::size_t n) { walker.feed(bytes, n); }, produced, &systemPages);
     if (out.status != Status::Ok || (out.status = walker.finish()) != Status::Ok)
         return;
     std::vector<bool>& same = unpackedFiles.same();
@@ -276,8 +275,7 @@ void unpack(platform::FileHandle own, std::uint64_t fileSize, std::uint32_t leng
         EntryFiles files(folder.handle, walker.entries(), same);
         out.status = inflateStream(
             readArchive, length, key, streamOffset, unpacked,
-            [&files](const std::uint8_t* bytes, std::size_t n) { files.take(bytes, n); }, produced,
-            &systemPages);
+            [&files](const std::uint8_t* bytes, std::size_t n) { files.take(bytes, n); }, produced, &systemPages);
     }
     if (out.status == Status::Ok && walker.kernelIndex() >= 0)
         out.kernelName = walker.entries()[std::size_t(walker.kernelIndex())].name;
