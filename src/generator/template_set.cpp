@@ -17,9 +17,25 @@ std::atomic<std::shared_ptr<const TemplateSet>>& currentSlot()
     return slot;
 }
 
+// Stands in the slot for the bundled templates until they are first read.
+const std::shared_ptr<const TemplateSet>& bundledNotConverted()
+{
+    static const std::shared_ptr<const TemplateSet> placeholder = std::make_shared<const TemplateSet>();
+    return placeholder;
+}
+
 }  // namespace
 
-std::shared_ptr<const TemplateSet> currentTemplateSet() { return currentSlot().load(); }
+std::shared_ptr<const TemplateSet> currentTemplateSet()
+{
+    std::shared_ptr<const TemplateSet> set = currentSlot().load();
+    if (set != bundledNotConverted()) return set;
+    auto bundled = std::make_shared<const TemplateSet>(bundledTemplateSet());
+    // Only the placeholder is replaced; a set published meanwhile stays (and `set` is then
+    // that set).
+    if (currentSlot().compare_exchange_strong(set, bundled)) return bundled;
+    return set;
+}
 
 void publishTemplateSet(std::shared_ptr<const TemplateSet> set)
 {
@@ -28,6 +44,8 @@ void publishTemplateSet(std::shared_ptr<const TemplateSet> set)
     }
     currentSlot().store(std::move(set));
 }
+
+void publishBundledTemplateSet() { currentSlot().store(bundledNotConverted()); }
 
 TemplateSet bundledTemplateSet()
 {

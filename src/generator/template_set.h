@@ -33,6 +33,10 @@ struct TemplateSet {
 std::shared_ptr<const TemplateSet> currentTemplateSet();
 // Replaces the current set as a whole.
 void publishTemplateSet(std::shared_ptr<const TemplateSet> set);
+// Makes the bundled templates (below) the current set, as publishTemplateSet would, but
+// converts them only when the current set is first read: a set published before that read
+// (a download) replaces them unconverted.
+void publishBundledTemplateSet();
 
 // The four templates bundled with the program (resources/templates), converted to GBK.
 TemplateSet bundledTemplateSet();

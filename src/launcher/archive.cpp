@@ -46,7 +46,10 @@ void writeLE32(std::uint8_t* p, std::uint32_t v)
 }
 
 Buffer::Buffer(Buffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0))
+    : memory_(other.memory_),
+      data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      reserved_(std::exchange(other.reserved_, 0))
 {
 }
 
@@ -54,8 +57,10 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept
 {
     if (this != &other) {
         release();
+        memory_ = other.memory_;
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        reserved_ = std::exchange(other.reserved_, 0);
     }
     return *this;
 }
@@ -65,18 +70,24 @@ Buffer::~Buffer() { release(); }
 bool Buffer::reserve(std::size_t n)
 {
     release();
-    data_ = static_cast<std::uint8_t*>(std::malloc(n == 0 ? 1 : n));
+    const std::size_t reserved = n == 0 ? 1 : n;
+    data_ = static_cast<std::uint8_t*>(memory_ ? memory_->take(reserved) : std::malloc(reserved));
     if (!data_)
         return false;
     size_ = n;
+    reserved_ = reserved;
     return true;
 }
 
 void Buffer::release()
 {
-    std::free(data_);
+    if (memory_ && data_)
+        memory_->give(data_, reserved_);
+    else
+        std::free(data_);
     data_ = nullptr;
     size_ = 0;
+    reserved_ = 0;
 }
 
 Status checkTrailer(std::uint64_t fileSize, const std::uint8_t trailer[kTrailerSize],
@@ -175,14 +186,15 @@ Status readInnerHeader(const ArchiveReader& read, std::size_t length, const std:
 }
 
 Status inflateStream(const ArchiveReader& read, std::size_t length, const std::uint8_t key[4],
-                     std::size_t streamOffset, std::size_t limit, const PayloadTaker& take, std::size_t& produced)
+                     std::size_t streamOffset, std::size_t limit, const PayloadTaker& take, std::size_t& produced,
+                     const BufferMemory* memory)
 {
     produced = 0;
     // Pieces of the stream, unscrambled as they are read, and runs of the payload. The
     // pieces are large: each read costs more than its bytes (several times more under an
     // emulator).
     constexpr std::size_t kPieceSize = 1 << 20;
-    Buffer pieceBuffer;
+    Buffer pieceBuffer = memory ? Buffer(*memory) : Buffer();
     if (!pieceBuffer.reserve(kPieceSize))
         return Status::OutOfMemory;
     std::uint8_t* const piece = pieceBuffer.data();

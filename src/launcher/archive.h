@@ -56,11 +56,20 @@ const char* statusMessage(Status status);
 std::uint32_t readLE32(const std::uint8_t* p);
 void writeLE32(std::uint8_t* p, std::uint32_t v);
 
-// A malloc'ed byte buffer: reserving may fail without touching the memory, which a
-// std::vector would zero-fill.
+// Where a Buffer's memory comes from, when not from the C heap: `take` gives n bytes
+// (nullptr when they are not available), `give` takes back what it gave.
+struct BufferMemory {
+    void* (*take)(std::size_t n);
+    void (*give)(void* memory, std::size_t n);
+};
+
+// A byte buffer: reserving may fail without touching the memory, which a std::vector would
+// zero-fill. Its memory comes from the C heap (malloc), or from `memory` when it is made
+// with one (which must outlive it).
 class Buffer {
 public:
     Buffer() = default;
+    explicit Buffer(const BufferMemory& memory) : memory_(&memory) {}
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
     Buffer(Buffer&& other) noexcept;
@@ -77,8 +86,10 @@ public:
     void setSize(std::size_t n) { size_ = n; }
 
 private:
+    const BufferMemory* memory_ = nullptr;
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t reserved_ = 0;
 };
 
 // The launcher's first check of its own file: the trailer (the file's last 8 bytes)
@@ -128,8 +139,10 @@ using PayloadTaker = std::function<void(const std::uint8_t* bytes, std::size_t n
 // `limit` bytes, only a complete stream whose Adler-32 matches and whose output fits is
 // accepted (DecompressFailed otherwise), and bytes after the stream's end are ignored. A
 // piece that cannot be read gives ReadArchiveFailed. `produced` is the payload's length.
+// Its buffer of pieces comes from `memory` when one is given, else from the C heap.
 Status inflateStream(const ArchiveReader& read, std::size_t length, const std::uint8_t key[4],
-                     std::size_t streamOffset, std::size_t limit, const PayloadTaker& take, std::size_t& produced);
+                     std::size_t streamOffset, std::size_t limit, const PayloadTaker& take, std::size_t& produced,
+                     const BufferMemory* memory = nullptr);
 
 // Both of the above into a buffer of U bytes. U above maxUnpacked is treated like memory
 // that is not available. The payload's size() is the number of bytes produced.

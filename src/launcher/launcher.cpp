@@ -17,6 +17,11 @@ namespace {
 
 ProgramBlock programBlock = {{kProgramBlockMagic, kProgramBlockVersion}, 0, nullptr};
 
+// The buffers of unpacking (megabytes) come straight from the system and go back to it.
+// Taken from the heap on unpacking's own thread, they would stay in that thread's heap,
+// which keeps what is released to it, for the whole life of the program.
+const BufferMemory systemPages{platform::takePages, platform::givePages};
+
 int fail(Status status)
 {
     platform::showError(statusMessage(status));
@@ -47,7 +52,7 @@ struct OpenFile {
 // used as it is, is not written again: nothing of that file changes.
 class UnpackedFiles : public EntryObserver {
 public:
-    explicit UnpackedFiles(platform::FileHandle folder) : folder_(folder) {}
+    explicit UnpackedFiles(platform::FileHandle folder) : folder_(folder), onDisk_(systemPages) {}
     UnpackedFiles(const UnpackedFiles&) = delete;
     UnpackedFiles& operator=(const UnpackedFiles&) = delete;
     ~UnpackedFiles() override { platform::closeFile(file_); }
@@ -246,7 +251,7 @@ void unpack(platform::FileHandle own, std::uint64_t fileSize, std::uint32_t leng
     if ((out.status = readInnerHeader(readArchive, length, key, storedLength, streamOffset, unpacked)) != Status::Ok)
         return;
     {
-        Buffer room;
+        Buffer room(systemPages);
         if (!room.reserve(unpacked)) {
             out.status = Status::OutOfMemory;
             return;
@@ -261,7 +266,7 @@ void unpack(platform::FileHandle own, std::uint64_t fileSize, std::uint32_t leng
     std::size_t produced = 0;
     out.status = inflateStream(
         readArchive, length, key, streamOffset, unpacked,
-        [&walker](const std::uint8_t* bytes, std::size_t n) { walker.feed(bytes, n); }, produced);
+        [&walker](const std::uint8_t* bytes, std::size_t n) { walker.feed(bytes, n); }, produced, &systemPages);
     if (out.status != Status::Ok || (out.status = walker.finish()) != Status::Ok)
         return;
     std::vector<bool>& same = unpackedFiles.same();
@@ -270,7 +275,7 @@ void unpack(platform::FileHandle own, std::uint64_t fileSize, std::uint32_t leng
         EntryFiles files(folder.handle, walker.entries(), same);
         out.status = inflateStream(
             readArchive, length, key, streamOffset, unpacked,
-            [&files](const std::uint8_t* bytes, std::size_t n) { files.take(bytes, n); }, produced);
+            [&files](const std::uint8_t* bytes, std::size_t n) { files.take(bytes, n); }, produced, &systemPages);
     }
     if (out.status == Status::Ok && walker.kernelIndex() >= 0)
         out.kernelName = walker.entries()[std::size_t(walker.kernelIndex())].name;

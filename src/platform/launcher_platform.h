@@ -82,6 +82,11 @@ void* loadLibrary(const std::string& path);
 void runBeside(const std::function<void()>& beside, const std::function<void()>& here);
 void* findSymbol(void* library, const char* name);
 
+// Memory straight from the system, in whole pages, untouched until used; given back to the
+// system at once by givePages (n as given to takePages). nullptr when not available.
+void* takePages(std::size_t n);
+void givePages(void* pages, std::size_t n);
+
 // An error message: always to standard error, and in a message box titled "Error" (on
 // POSIX when a display is available and a desktop dialog tool is installed; on Windows
 // MessageBoxW with the stop icon and an OK button).

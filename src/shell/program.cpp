@@ -60,6 +60,10 @@ int runProgram(int argc, char** argv, const QString& programFolder, const QStrin
     const QString carriedQt = platform::carriedQtFolder(programFolder);
     platform::useCarriedQtPlugins(carriedQt);
     startReadingFontConfiguration();
+    // The scan for an earlier copy reads an entry of every process of the user: it runs
+    // beside the set-up of the application object, which it does not need. A copy that
+    // started before this one runs already, so the scan misses none.
+    auto earlierScan = earlierInstanceBeside();
 
     // The command line is not read: Qt sees the program's name alone. Qt keeps the
     // arguments for the application object's life, which ends in this function.
@@ -73,7 +77,7 @@ int runProgram(int argc, char** argv, const QString& programFolder, const QStrin
     // Another copy of this program runs: bring it to the front and leave it the work.
     // A copy that ends while this one tries to reach it (it was just being closed) leaves
     // the place to this one.
-    if (const auto earlier = earlierInstance()) {
+    if (const auto earlier = earlierScan.get()) {
         const auto stillRunning = [] { return earlierInstance().has_value(); };
         if (requestActivation(instanceKey(earlier->executableName), kActivationWaitMs, stillRunning) ||
             stillRunning()) {
@@ -95,9 +99,9 @@ int runProgram(int argc, char** argv, const QString& programFolder, const QStrin
         window, &MainWindow::created, window,
         [window, recovery, &run] {
             // Commands see the bundled templates until a downloaded set replaces them. They
-            // are converted once the window is on screen, not before it, and published
-            // before the template worker starts, so they never replace a downloaded set.
-            publishTemplateSet(std::make_shared<const TemplateSet>(bundledTemplateSet()));
+            // are published before the template worker starts, so they never replace a
+            // downloaded set, and converted only when a command first reads them.
+            publishBundledTemplateSet();
             QTimer::singleShot(kWorkersDelayMs, window, [&run] { startWorkers(run); });
             // After the first paint: the question never holds up the start.
             QTimer::singleShot(0, recovery, &RecoveryFile::offerRestore);

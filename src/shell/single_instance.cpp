@@ -2,12 +2,17 @@
 
 #include "text/ascii.h"
 
+#include <system_error>
+
 namespace zova {
 namespace {
 
 class SystemProcesses : public ProcessPlatform {
 public:
-    std::vector<ProcessEntry> userProcesses() const override { return platform::userProcesses(); }
+    std::vector<ProcessEntry> userProcesses(const std::string& executableName) const override
+    {
+        return platform::userProcesses(executableName);
+    }
     ProcessEntry ownProcess() const override { return platform::ownProcess(); }
 };
 
@@ -44,7 +49,17 @@ std::optional<ProcessEntry> earlierInstance(const ProcessPlatform& platform)
 {
     const ProcessEntry self = platform.ownProcess();
     if (self.executableName.empty()) return std::nullopt;
-    return earlierInstance(self, platform.userProcesses());
+    return earlierInstance(self, platform.userProcesses(self.executableName));
+}
+
+std::future<std::optional<ProcessEntry>> earlierInstanceBeside(const ProcessPlatform& platform)
+{
+    const auto scan = [&platform] { return earlierInstance(platform); };
+    try {
+        return std::async(std::launch::async, scan);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, scan);
+    }
 }
 
 std::string instanceKey(const std::string& executableName)

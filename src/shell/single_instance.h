@@ -9,6 +9,7 @@
 
 #include "platform/processes.h"
 
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +24,9 @@ class ProcessPlatform {
 public:
     virtual ~ProcessPlatform() = default;
     // The processes of the current user (the caller's own included); empty when the list
-    // cannot be read.
-    virtual std::vector<ProcessEntry> userProcesses() const = 0;
+    // cannot be read. Given an executable file name, at least those under that name
+    // (letter case ignored), others perhaps too.
+    virtual std::vector<ProcessEntry> userProcesses(const std::string& executableName = {}) const = 0;
     virtual ProcessEntry ownProcess() const = 0;
 };
 
@@ -37,6 +39,10 @@ bool sameExecutableName(const std::string& a, const std::string& b);
 // The earlier copy this process must give way to, if any.
 std::optional<ProcessEntry> earlierInstance(const ProcessEntry& self, const std::vector<ProcessEntry>& processes);
 std::optional<ProcessEntry> earlierInstance(const ProcessPlatform& platform = processPlatform());
+// The same scan begun now on a thread of its own, for a caller that has other work to do
+// meanwhile; get() gives its answer. Where no thread can be started, get() scans then.
+// `platform` must outlive the answer.
+std::future<std::optional<ProcessEntry>> earlierInstanceBeside(const ProcessPlatform& platform = processPlatform());
 
 // The name under which copies of this executable find each other: the lower-cased file
 // name, with the user's id.

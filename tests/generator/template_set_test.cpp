@@ -83,5 +83,31 @@ TEST(CurrentTemplateSet, ReadersNeverSeeAMixture)
     EXPECT_EQ(changedWhileHeld.load(), 0);
 }
 
+// The bundled templates, published unconverted: the first reads (several at once) all get
+// one and the same converted set; a set published before any read replaces them.
+TEST(CurrentTemplateSet, BundledTemplatesConvertedAtTheFirstRead)
+{
+    const TemplateSet bundled = bundledTemplateSet();
+    ASSERT_TRUE(bundled.hasFourParts());
+
+    publishBundledTemplateSet();
+    std::vector<std::shared_ptr<const TemplateSet>> read(4);
+    std::vector<std::thread> readers;
+    for (std::shared_ptr<const TemplateSet>& set : read)
+        readers.emplace_back([&set] { set = currentTemplateSet(); });
+    for (std::thread& t : readers)
+        t.join();
+    for (const std::shared_ptr<const TemplateSet>& set : read) {
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(*set, bundled);
+        EXPECT_EQ(set, read[0]);
+    }
+    EXPECT_EQ(currentTemplateSet(), read[0]);
+
+    publishBundledTemplateSet();
+    publishTemplateSet(tagged("downloaded"));
+    EXPECT_EQ(*currentTemplateSet(), *tagged("downloaded"));
+}
+
 }  // namespace
 }  // namespace zova

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -197,6 +198,84 @@ TEST(Archive, StreamInflatedFromPieces)
             EXPECT_EQ(payload.data(), nullptr);
         }
     }
+}
+
+// Memory that keeps count of what it gives and takes back, and can refuse.
+struct CountedMemory {
+    static inline std::size_t outstanding = 0;  // bytes given and not yet taken back
+    static inline int takes = 0;
+    static inline bool refuse = false;
+    static void* take(std::size_t n)
+    {
+        if (refuse)
+            return nullptr;
+        ++takes;
+        outstanding += n;
+        return std::malloc(n);
+    }
+    static void give(void* memory, std::size_t n)
+    {
+        EXPECT_GE(outstanding, n);
+        outstanding -= n;
+        std::free(memory);
+    }
+};
+const BufferMemory countedMemory{CountedMemory::take, CountedMemory::give};
+
+// A buffer made with its own memory takes it there and gives back exactly that, when it is
+// released, reserved again, moved from or destroyed; inflating with such memory takes its
+// pieces there and gives the same payload.
+TEST(Archive, BufferMemoryOfItsOwn)
+{
+    CountedMemory::outstanding = 0;
+    {
+        Buffer a(countedMemory);
+        ASSERT_TRUE(a.reserve(100));
+        ASSERT_TRUE(a.reserve(5000));  // the first reservation goes back
+        EXPECT_EQ(CountedMemory::outstanding, 5000u);
+        Buffer b(std::move(a));
+        EXPECT_EQ(a.data(), nullptr);
+        Buffer c;  // from the C heap, until it takes b's memory over
+        ASSERT_TRUE(c.reserve(10));
+        c = std::move(b);
+        EXPECT_EQ(c.size(), 5000u);
+        EXPECT_EQ(CountedMemory::outstanding, 5000u);
+        ASSERT_TRUE(c.reserve(0));  // nothing is still something to give back
+        EXPECT_EQ(CountedMemory::outstanding, 1u);
+    }
+    EXPECT_EQ(CountedMemory::outstanding, 0u);
+
+    Bytes content(3000000);
+    std::mt19937 random(5);
+    for (std::uint8_t& byte : content)
+        byte = std::uint8_t(random());
+    const OpenArchive archive(content, 0);
+    const Bytes file = archive.wrap();
+    const Bytes scrambled(file.begin() + 1000, file.end() - kTrailerSize);
+    const ArchiveReader read = [&](std::size_t at, std::uint8_t* into, std::size_t n) {
+        std::memcpy(into, scrambled.data() + at, n);
+        return true;
+    };
+    const std::uint8_t* key = scrambled.data() + 8;
+    Bytes payload;
+    std::size_t produced = 0;
+    CountedMemory::takes = 0;
+    EXPECT_EQ(inflateStream(
+                  read, scrambled.size(), key, archive.innerOffset + 8, archive.unpackedSize(),
+                  [&](const std::uint8_t* bytes, std::size_t n) { payload.insert(payload.end(), bytes, bytes + n); },
+                  produced, &countedMemory),
+              Status::Ok);
+    EXPECT_EQ(CountedMemory::takes, 1);
+    EXPECT_EQ(CountedMemory::outstanding, 0u);
+    ASSERT_EQ(payload.size(), produced);
+    EXPECT_EQ(Bytes(payload.begin() + 4 + 10, payload.end()), content);  // after "krnln.fnr\0" and its size
+
+    CountedMemory::refuse = true;
+    EXPECT_EQ(inflateStream(
+                  read, scrambled.size(), key, archive.innerOffset + 8, archive.unpackedSize(),
+                  [](const std::uint8_t*, std::size_t) {}, produced, &countedMemory),
+              Status::OutOfMemory);
+    CountedMemory::refuse = false;
 }
 
 Bytes entryBytes(const std::string& name, const Bytes& content, std::uint32_t statedSize)

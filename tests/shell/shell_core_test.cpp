@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -147,6 +149,32 @@ TEST(SingleInstance, EarlierCopyDecides)
     EXPECT_TRUE(sameExecutableName("ZOVA.bin", "zova.BIN"));
 }
 
+// The scan begun on a thread of its own gives the answer of the scan made in place, from
+// the platform it was given; the platform is asked once.
+TEST(SingleInstance, ScanBesideGivesTheSameAnswer)
+{
+    struct Listed : ProcessPlatform {
+        std::vector<ProcessEntry> processes;
+        mutable std::atomic<int> asked{0};
+        std::vector<ProcessEntry> userProcesses(const std::string&) const override
+        {
+            ++asked;
+            return processes;
+        }
+        ProcessEntry ownProcess() const override { return {100, "zovazedador", 500}; }
+    };
+    Listed alone;
+    alone.processes = {{100, "zovazedador", 500}, {7, "bash", 10}};
+    Listed second;
+    second.processes = {{100, "zovazedador", 500}, {42, "ZOVAZEDADOR", 400}, {43, "zovazedador", 450}};
+    EXPECT_FALSE(earlierInstanceBeside(alone).get());
+    const auto earlier = earlierInstanceBeside(second).get();
+    ASSERT_TRUE(earlier);
+    EXPECT_EQ(earlier->pid, 42);
+    EXPECT_EQ(alone.asked, 1);
+    EXPECT_EQ(second.asked, 1);
+}
+
 // The scan of /proc sees a real process under the name of its executable file, also after
 // that file was deleted, with a start time after this process's own.
 TEST(SingleInstance, ProcessScanReadsExecutableNames)
@@ -174,6 +202,13 @@ TEST(SingleInstance, ProcessScanReadsExecutableNames)
         std::chrono::seconds(10)));
     EXPECT_GE(found->startTicks, self.startTicks);
     EXPECT_GT(found->startTicks, 0u);
+
+    // Asked for the processes under the probe's name, in other letter case: the probe, and
+    // nothing under another name.
+    const std::vector<ProcessEntry> named = platform.userProcesses("zovaprobe-COPY");
+    EXPECT_TRUE(std::any_of(named.begin(), named.end(), [&](const ProcessEntry& p) { return p.pid == child.pid(); }));
+    for (const ProcessEntry& p : named)
+        EXPECT_EQ(p.executableName, "ZovaProbe-Copy") << p.pid;
 
     // Seen from the probe, this process is no copy of it; seen as a copy named like the
     // probe, the probe started later and gives way to nobody.

@@ -1,5 +1,7 @@
 #include "text/charset.h"
 
+#include "platform/code_page.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -129,6 +131,27 @@ TEST(CharsetTest, WideConversions)
     EXPECT_EQ(toWide(std::string_view("ab\0cd", 5)), u"ab");
     EXPECT_EQ(toWide(""), u"");
     EXPECT_EQ(fromWide(u""), "");
+}
+
+// Plain ASCII does not go through the system's conversion: it must come out exactly as
+// the system's conversion gives it, in every code page, cut at a zero the same way.
+TEST(CharsetTest, AsciiAsTheSystemConvertsIt)
+{
+    std::string ascii;
+    for (int c = 1; c < 0x80; ++c)
+        ascii += char(c);
+    const std::u16string wideAscii(ascii.begin(), ascii.end());
+    for (const int codePage : {0, 936, 65001}) {
+        SCOPED_TRACE(codePage);
+        EXPECT_EQ(toWide(ascii, codePage), zova::platform::codePageToUtf16(ascii, codePage));
+        EXPECT_EQ(fromWide(wideAscii, codePage), zova::platform::utf16ToCodePage(wideAscii, codePage));
+        const std::string cut("ab\0\xD6\xD0", 5);
+        EXPECT_EQ(toWide(cut, codePage), u"ab");
+        EXPECT_EQ(fromWide(std::u16string(u"ab\0中", 4), codePage), "ab");
+    }
+    // A text with one character past ASCII is converted whole, by the system.
+    EXPECT_EQ(toWide(ascii + "\xD6\xD0", 936), wideAscii + u"中");
+    EXPECT_EQ(fromWide(wideAscii + u"中", 936), ascii + "\xD6\xD0");
 }
 
 TEST(CharsetTest, LongInputsCrossTheConversionBuffers)

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -68,6 +69,18 @@ void closeFile(FileHandle file)
 void* loadLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW); }
 
 void* findSymbol(void* library, const char* name) { return dlsym(library, name); }
+
+void* takePages(std::size_t n)
+{
+    void* pages = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return pages == MAP_FAILED ? nullptr : pages;
+}
+
+void givePages(void* pages, std::size_t n)
+{
+    if (pages)
+        munmap(pages, n);
+}
 
 void runBeside(const std::function<void()>& beside, const std::function<void()>& here)
 {

@@ -59,7 +59,7 @@ std::uint64_t startTicksOf(const std::string& procDir)
 
 }  // namespace
 
-std::vector<ProcessEntry> userProcesses()
+std::vector<ProcessEntry> userProcesses(std::string_view executableName)
 {
     std::vector<ProcessEntry> result;
     DIR* dir = ::opendir("/proc");
@@ -69,12 +69,15 @@ std::vector<ProcessEntry> userProcesses()
         const std::string name = entry->d_name;
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
         const std::string procDir = "/proc/" + name;
-        struct stat info {};
-        if (::stat(procDir.c_str(), &info) != 0 || info.st_uid != uid) continue;
+        // The executable first: of another user's process it cannot be read, and of a process
+        // under another name nothing else is needed.
         ProcessEntry process;
-        process.pid = std::stol(name);
         process.executableName = executableNameOf(procDir);
         if (process.executableName.empty()) continue;
+        if (!executableName.empty() && !sameNameIgnoringCase(process.executableName, executableName)) continue;
+        struct stat info {};
+        if (::stat(procDir.c_str(), &info) != 0 || info.st_uid != uid) continue;
+        process.pid = std::stol(name);
         process.startTicks = startTicksOf(procDir);
         result.push_back(std::move(process));
     }

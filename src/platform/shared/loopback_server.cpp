@@ -2,6 +2,15 @@
 
 // cpp-httplib's whole header, in a namespace of its own: a program that also links Debian's
 // compiled library (the tests' servers and clients, built with TLS) never has the two meet.
+// The header includes <iostream> and uses none of its standard streams; <iostream> would
+// have every start of the program set up those streams and the C++ locale (a quarter of a
+// megabyte of the C++ library's pages) for a server that starts only at a live preview.
+// With libstdc++ that header is taken as included, the stream classes it needs are.
+#include <istream>
+#include <ostream>
+#ifdef __GLIBCXX__
+#define _GLIBCXX_IOSTREAM 1
+#endif
 #define httplib zova_httplib
 #include <httplib.h>
 #undef httplib

@@ -92,6 +92,13 @@ void* findSymbol(void* library, const char* name)
     return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
+void* takePages(std::size_t n) { return ::VirtualAlloc(nullptr, n, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }
+
+void givePages(void* pages, std::size_t)
+{
+    if (pages) ::VirtualFree(pages, 0, MEM_RELEASE);
+}
+
 void runBeside(const std::function<void()>& beside, const std::function<void()>& here)
 {
     struct Work {

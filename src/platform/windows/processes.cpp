@@ -34,7 +34,7 @@ std::string fileNameOf(const std::wstring& path) {
 
 }  // namespace
 
-std::vector<ProcessEntry> userProcesses() {
+std::vector<ProcessEntry> userProcesses(std::string_view executableName) {
     std::vector<ProcessEntry> result;
     std::vector<char> own = userOf(GetCurrentProcess());
     if (own.empty()) return result;
@@ -43,14 +43,16 @@ std::vector<ProcessEntry> userProcesses() {
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+        ProcessEntry found;
+        found.executableName = fileNameOf(entry.szExeFile);
+        if (found.executableName.empty()) continue;
+        // A process under another name is not opened at all.
+        if (!executableName.empty() && !sameNameIgnoringCase(found.executableName, executableName)) continue;
         Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
         if (!process) continue;
         std::vector<char> user = userOf(process.get());
         if (user.empty() || !EqualSid(sidOf(user), sidOf(own))) continue;
-        ProcessEntry found;
         found.pid = static_cast<long>(entry.th32ProcessID);
-        found.executableName = fileNameOf(entry.szExeFile);
-        if (found.executableName.empty()) continue;
         found.startTicks = startOf(process.get());
         result.push_back(std::move(found));
     }
