@@ -14,8 +14,9 @@ void assembleMaximal(benchmark::State& state, zova::NavigationStyle style)
     zova::CarouselSettings settings;
     settings.navigationStyle = style;
     for (int k = 2; k <= 201; ++k) {
-        settings.groups.push_back({zova::Text(std::string("https://img.example/cms/banner").append(std::to_string(k)).append(".jpg")),
-                                   zova::Text(std::string("https://shop.example/item").append(std::to_string(k)).append(".html"))});
+        settings.groups.push_back(
+            {zova::Text(std::string("https://img.example/cms/banner").append(std::to_string(k)).append(".jpg")),
+             zova::Text(std::string("https://shop.example/item").append(std::to_string(k)).append(".html"))});
     }
     const zova::DateTime time{2026, 12, 13, 19, 30, 0};
     std::size_t bytes = 0;
@@ -28,7 +29,10 @@ void assembleMaximal(benchmark::State& state, zova::NavigationStyle style)
 }
 
 void BM_Assembly201CardGroups(benchmark::State& state) { assembleMaximal(state, zova::NavigationStyle::ControlCard); }
-void BM_Assembly201ThumbnailGroups(benchmark::State& state) { assembleMaximal(state, zova::NavigationStyle::Thumbnail); }
+void BM_Assembly201ThumbnailGroups(benchmark::State& state)
+{
+    assembleMaximal(state, zova::NavigationStyle::Thumbnail);
+}
 
 }  // namespace
 

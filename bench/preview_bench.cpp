@@ -18,10 +18,10 @@
 // keystrokes come one at a time, each once the previous one is on screen.
 #include "editor/main_window.h"
 #include "generator/template_set.h"
-#include "preview/preview_process.h"
 #include "preview/preview_page.h"
-#include "shell/preview_command.h"
+#include "preview/preview_process.h"
 #include "shell/commands.h"
+#include "shell/preview_command.h"
 #include "shell/program_run.h"
 
 #include <QApplication>
@@ -38,11 +38,11 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cmath>
-#include <functional>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -92,12 +92,11 @@ int firstPreview(const QString& pageFile, int keystrokes)
     std::fflush(stdout);
     emit window.previewClicked();
     QFile out(pageFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(run.previewPage().bytes().data(),
-                                                     static_cast<qint64>(run.previewPage().bytes().size())) < 0)
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(run.previewPage().bytes().data(), static_cast<qint64>(run.previewPage().bytes().size())) < 0)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(pageFile));
     out.close();
-    if (keystrokes <= 0)
-        return QApplication::exec();
+    if (keystrokes <= 0) return QApplication::exec();
 
     // Keystrokes in the open preview's main window.
     zova::PreviewProcess& preview = zova::previewProcess(run);
@@ -164,10 +163,8 @@ std::optional<qint64> waitForModule(QProcess& process)
     QElapsedTimer limit;
     limit.start();
     while (limit.elapsed() < 60000) {
-        if (moduleOnScreen())
-            return nowNs();
-        if (process.state() == QProcess::NotRunning)
-            return std::nullopt;
+        if (moduleOnScreen()) return nowNs();
+        if (process.state() == QProcess::NotRunning) return std::nullopt;
         QThread::msleep(5);
     }
     return std::nullopt;
@@ -216,10 +213,10 @@ int main(int argc, char** argv)
     }
     const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 11;
     const int keystrokes = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 20;
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--host-resolver-rules=\"MAP * ~NOTFOUND\" --disable-background-networking "
-                                          "--disable-component-update --no-first-run");
+    if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            "--host-resolver-rules=\"MAP * ~NOTFOUND\" --disable-background-networking "
+            "--disable-component-update --no-first-run");
     QGuiApplication app(argc, argv);
     QTemporaryDir work;
     const QString pageFile = work.filePath(QStringLiteral("page.html"));
@@ -228,10 +225,8 @@ int main(int argc, char** argv)
     auto previewOnce = [&]() -> std::optional<double> {
         QProcess program;
         program.start(self, {QStringLiteral("--first-preview"), pageFile});
-        if (!program.waitForStarted(10000))
-            return std::nullopt;
-        while (!program.canReadLine() && program.waitForReadyRead(60000)) {
-        }
+        if (!program.waitForStarted(10000)) return std::nullopt;
+        while (!program.canReadLine() && program.waitForReadyRead(60000)) {}
         const QList<QByteArray> line = program.readLine().trimmed().split(' ');
         if (line.size() != 2 || line[0] != "click") {
             end(program);
@@ -239,8 +234,7 @@ int main(int argc, char** argv)
         }
         const std::optional<qint64> seen = waitForModule(program);
         end(program);
-        if (!seen)
-            return std::nullopt;
+        if (!seen) return std::nullopt;
         return (*seen - line[1].toLongLong()) / 1e6;
     };
     auto bareOnce = [&]() -> std::optional<double> {
@@ -249,8 +243,7 @@ int main(int argc, char** argv)
         view.start(QStringLiteral(ZOVA_BARE_VIEW), {pageFile});
         const std::optional<qint64> seen = waitForModule(view);
         end(view);
-        if (!seen)
-            return std::nullopt;
+        if (!seen) return std::nullopt;
         return (*seen - start) / 1e6;
     };
 
@@ -274,9 +267,10 @@ int main(int argc, char** argv)
     std::printf("first preview, click to module on screen (ms): %s\n", qPrintable(joined(preview)));
     std::printf("bare view, start to module on screen (ms):     %s\n", qPrintable(joined(bare)));
     const double p = median(preview), b = median(bare);
-    std::printf("first preview against a bare browser view, median of %d: preview %.1f ms, bare view %.1f ms, "
-                "ratio %.3f\n",
-                runs, p, b, p / b);
+    std::printf(
+        "first preview against a bare browser view, median of %d: preview %.1f ms, bare view %.1f ms, "
+        "ratio %.3f\n",
+        runs, p, b, p / b);
 
     // Keystrokes with the preview open.
     QProcess typing;
@@ -286,13 +280,10 @@ int main(int argc, char** argv)
     QElapsedTimer limit;
     limit.start();
     while (limit.elapsed() < 120000 && typing.state() != QProcess::NotRunning) {
-        if (!typing.canReadLine() && !typing.waitForReadyRead(1000))
-            continue;
+        if (!typing.canReadLine() && !typing.waitForReadyRead(1000)) continue;
         const QList<QByteArray> line = typing.readLine().trimmed().split(' ');
-        if (line[0] == "done")
-            break;
-        if (line.size() == 2 && line[0] == "keystroke")
-            typed.push_back(line[1].toDouble());
+        if (line[0] == "done") break;
+        if (line.size() == 2 && line[0] == "keystroke") typed.push_back(line[1].toDouble());
     }
     typing.kill();
     typing.waitForFinished(10000);
@@ -301,8 +292,9 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("keystroke to new module painted (ms):         %s\n", qPrintable(joined(typed)));
-    std::printf("live preview, keystroke to new module painted, %d keystrokes (update delay %d ms included): "
-                "median %.1f ms, 95th percentile %.1f ms; first preview median %.1f ms\n",
-                keystrokes, zova::kLivePreviewDelayMs, median(typed), percentile(typed, 0.95), p);
+    std::printf(
+        "live preview, keystroke to new module painted, %d keystrokes (update delay %d ms included): "
+        "median %.1f ms, 95th percentile %.1f ms; first preview median %.1f ms\n",
+        keystrokes, zova::kLivePreviewDelayMs, median(typed), percentile(typed, 0.95), p);
     return 0;
 }

@@ -50,7 +50,8 @@ void BM_FetchTemplateSetFromLocalServer(benchmark::State& state)
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread listener([&server] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::yield();
+    while (!server.is_running())
+        std::this_thread::yield();
     const zova::Text base("http://127.0.0.1:" + std::to_string(port) + "/");
     for (auto _ : state) {
         if (!zova::fetchTemplateSet(base)) state.SkipWithError("nothing published");

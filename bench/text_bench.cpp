@@ -17,11 +17,13 @@ std::string moduleLikeText(size_t bytes)
     // "图片地址1" and "轮播特效" in GBK, and a 獄 right before a placeholder.
     const std::string chunk =
         "<div class=\"zovalunbo-slide\" id=\"zovalunbo_s\"><a href=\"LINK\" target=\"_blank\">"
-        "<img src=\"\xCD\xBC\xC6\xAC\xB5\xD8\xD6\xB7" "1\" alt=\"\xC2\xD6\xB2\xA5\xCC\xD8\xD0\xA7\"></a>"
+        "<img src=\"\xCD\xBC\xC6\xAC\xB5\xD8\xD6\xB7"
+        "1\" alt=\"\xC2\xD6\xB2\xA5\xCC\xD8\xD0\xA7\"></a>"
         "\xAAzovalunbo|\x81|</div>\n";
     std::string out;
     out.reserve(bytes + chunk.size());
-    while (out.size() < bytes) out += chunk;
+    while (out.size() < bytes)
+        out += chunk;
     return out;
 }
 
@@ -42,7 +44,9 @@ std::string memmemReplace(const std::string& text, const std::string& from, cons
     return out;
 }
 
-const std::string kPicture = "\xCD\xBC\xC6\xAC\xB5\xD8\xD6\xB7" "1";
+const std::string kPicture =
+    "\xCD\xBC\xC6\xAC\xB5\xD8\xD6\xB7"
+    "1";
 
 void BM_MemmemReference(benchmark::State& state)
 {
@@ -79,7 +83,8 @@ void BM_MultiReplaceCaseSensitive(benchmark::State& state) { multiReplaceBench(s
 void BM_MultiReplaceSecondByteCandidates(benchmark::State& state)
 {
     std::string s;
-    while (s.size() < static_cast<size_t>(state.range(0))) s += "\xAAzovalunbo";
+    while (s.size() < static_cast<size_t>(state.range(0)))
+        s += "\xAAzovalunbo";
     const zova::Text text(s);
     for (auto _ : state) {
         zova::Text t = zova::multiReplace(text, {{"zovalunbo", "x"}}, std::nullopt, 0, true);
@@ -92,14 +97,20 @@ void BM_MultiReplaceSecondByteCandidates(benchmark::State& state)
 void BM_Utf8ToLocal(benchmark::State& state)
 {
     std::string utf8;
-    while (utf8.size() < static_cast<size_t>(state.range(0))) utf8 += "<p class=\"a\">发现新版本是否需要前往更新！</p>\n";
-    for (auto _ : state) benchmark::DoNotOptimize(zova::utf8ToLocal(utf8));
+    while (utf8.size() < static_cast<size_t>(state.range(0)))
+        utf8 += "<p class=\"a\">发现新版本是否需要前往更新！</p>\n";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zova::utf8ToLocal(utf8));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
 }  // namespace
 
-BENCHMARK(BM_MemmemReference)->RangeMultiplier(4)->Range(1 << 20, 16 << 20)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_MemmemReference)
+    ->RangeMultiplier(4)
+    ->Range(1 << 20, 16 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 BENCHMARK(BM_MultiReplace)->RangeMultiplier(4)->Range(1 << 20, 16 << 20)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_MultiReplaceCaseSensitive)
     ->RangeMultiplier(4)

@@ -19,10 +19,9 @@ void checkEntries(const std::vector<Entry>& entries, int kernelIndex, std::size_
             std::abort();
         end = e.offset + e.size;
     }
-    if (end != payloadSize)
-        std::abort();
-    if (kernelIndex >= 0 && (std::size_t(kernelIndex) >= entries.size() ||
-                             !isKernelName(entries[std::size_t(kernelIndex)].name)))
+    if (end != payloadSize) std::abort();
+    if (kernelIndex >= 0 &&
+        (std::size_t(kernelIndex) >= entries.size() || !isKernelName(entries[std::size_t(kernelIndex)].name)))
         std::abort();
 }
 
@@ -34,15 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Status status = readImage(data, size, out, std::size_t(16) << 20);
     if (status == Status::Ok || status == Status::NoKernel) {
         checkEntries(out.entries, out.kernelIndex, out.payload.size());
-        if (!isPlainName(out.folder) || (status == Status::Ok) != (out.kernelIndex >= 0))
-            std::abort();
+        if (!isPlainName(out.folder) || (status == Status::Ok) != (out.kernelIndex >= 0)) std::abort();
     }
 
     std::vector<Entry> entries;
     int kernel = -1;
     const Status walked = walkEntries(data, size, entries, kernel);
-    if (walked == Status::Ok)
-        checkEntries(entries, kernel, size);
+    if (walked == Status::Ok) checkEntries(entries, kernel, size);
 
     // The same payload in runs of a length the input picks must walk the same way.
     if (size > 0) {
@@ -50,11 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         EntryWalker walker;
         for (std::size_t at = 0; at < size; at += run)
             walker.feed(data + at, run < size - at ? run : size - at);
-        if (walker.finish() != walked)
-            std::abort();
+        if (walker.finish() != walked) std::abort();
         if (walked == Status::Ok) {
-            if (walker.entries().size() != entries.size() || walker.kernelIndex() != kernel)
-                std::abort();
+            if (walker.entries().size() != entries.size() || walker.kernelIndex() != kernel) std::abort();
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 const Entry& a = walker.entries()[i];
                 if (a.name != entries[i].name || a.offset != entries[i].offset || a.size != entries[i].size)

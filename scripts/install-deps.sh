@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-translations-l10n
   xvfb xauth xclip xdotool x11-utils imagemagick fonts-noto-cjk
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   appstream desktop-file-utils
   python3 python3-fonttools
   chromium python3-websockets

@@ -95,11 +95,13 @@ bool renderTemplatePage(const TemplateSources& templates, std::string& page, std
 
     // Read the page back the way the program does: the result must be the sources.
     const TemplateSet set = templateSetFromForumPage(utf8ToLocal(page));
-    const Text* const parts[4] = {&set.cardPageTemplate, &set.slideFragment, &set.thumbPageTemplate, &set.thumbFragment};
+    const Text* const parts[4] = {&set.cardPageTemplate, &set.slideFragment, &set.thumbPageTemplate,
+                                  &set.thumbFragment};
     for (std::size_t i = 0; i < templates.size(); ++i) {
         const Text expected = utf8ToLocal(templates[i]);
         if (!(*parts[i] == expected) || localToUtf8(expected) != templates[i]) {
-            error = "the " + std::string(kPartNames[i]) + " template does not come back unchanged (characters outside GBK?)";
+            error = "the " + std::string(kPartNames[i]) +
+                    " template does not come back unchanged (characters outside GBK?)";
             return false;
         }
     }
@@ -108,8 +110,8 @@ bool renderTemplatePage(const TemplateSources& templates, std::string& page, std
 
 bool renderVersionPage(const std::string& version, const std::string& link, std::string& page, std::string& error)
 {
-    if (version.empty() || version.find("发布") != std::string::npos || version.find("zovazedador") != std::string::npos ||
-        version.find('<') != std::string::npos) {
+    if (version.empty() || version.find("发布") != std::string::npos ||
+        version.find("zovazedador") != std::string::npos || version.find('<') != std::string::npos) {
         error = "the version must be non-empty and hold neither \"发布\", \"zovazedador\" nor \"<\"";
         return false;
     }
@@ -119,8 +121,8 @@ bool renderVersionPage(const std::string& version, const std::string& link, std:
     }
     const std::string title = "zovazedador" + version + "发布";
     page = pageHead(title) + "<h1>" + title + "</h1>\n" + "<table cellspacing=\"0\" cellpadding=\"0\"><tr>" +
-           "<td class=\"t_f\" id=\"postmessage_1\">" + "新版本下载：<a href=\"" + link + "\" target=\"_blank\">" + link +
-           "</a></td></tr></table>\n" + kPageTail;
+           "<td class=\"t_f\" id=\"postmessage_1\">" + "新版本下载：<a href=\"" + link + "\" target=\"_blank\">" +
+           link + "</a></td></tr></table>\n" + kPageTail;
     return true;
 }
 

@@ -13,7 +13,6 @@
 
 #include <zlib.h>
 
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -39,34 +38,29 @@ int usage()
 bool readWhole(const std::string& path, std::vector<std::uint8_t>& out)
 {
     std::ifstream in(zova::platform::utf8Path(path), std::ios::binary);
-    if (!in)
-        return false;
+    if (!in) return false;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
 
 bool parseNumber(const std::string& text, std::uint32_t& value)
 {
-    if (text.empty())
-        return false;
+    if (text.empty()) return false;
     char* end = nullptr;
     const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-    if (*end != '\0' || v > 0xFFFFFFFFull)
-        return false;
+    if (*end != '\0' || v > 0xFFFFFFFFull) return false;
     value = std::uint32_t(v);
     return true;
 }
 
 bool parseKey(const std::string& text, std::uint8_t key[4])
 {
-    if (text.size() != 8)
-        return false;
+    if (text.size() != 8) return false;
     for (int i = 0; i < 4; ++i) {
         const std::string pair = text.substr(std::size_t(i) * 2, 2);
         char* end = nullptr;
         const long v = std::strtol(pair.c_str(), &end, 16);
-        if (*end != '\0' || !std::isxdigit(static_cast<unsigned char>(pair[0])))
-            return false;
+        if (*end != '\0' || !std::isxdigit(static_cast<unsigned char>(pair[0]))) return false;
         key[i] = std::uint8_t(v);
     }
     return true;
@@ -95,17 +89,14 @@ int main(int count, char** arguments)
                 return 2;
             }
         } else if (arg == "--folder-number" && hasValue) {
-            if (!parseNumber(argv(++i), options.folderNumber))
-                return usage();
+            if (!parseNumber(argv(++i), options.folderNumber)) return usage();
             haveNumber = true;
         } else if (arg == "--key" && hasValue) {
-            if (!parseKey(argv(++i), options.key))
-                return usage();
+            if (!parseKey(argv(++i), options.key)) return usage();
             haveKey = true;
         } else if (arg == "--level" && hasValue) {
             std::uint32_t level = 0;
-            if (!parseNumber(argv(++i), level) || level > 9)
-                return usage();
+            if (!parseNumber(argv(++i), level) || level > 9) return usage();
             options.level = int(level);
         } else if (arg == "-o" && hasValue) {
             output = argv(++i);
@@ -115,8 +106,7 @@ int main(int count, char** arguments)
             positional.push_back(arg);
         }
     }
-    if (output.empty() || positional.size() < 2 || (haveName && haveNumber))
-        return usage();
+    if (output.empty() || positional.size() < 2 || (haveName && haveNumber)) return usage();
 
     std::vector<std::uint8_t> image;
     if (!readWhole(positional[0], image)) {
@@ -153,8 +143,7 @@ int main(int count, char** arguments)
         std::fprintf(stderr, "zova-pack: the files are too large for one archive\n");
         return 1;
     }
-    if (!haveKey)
-        writeLE32(options.key, crc ? crc : 0x5A5A5A5Au);
+    if (!haveKey) writeLE32(options.key, crc ? crc : 0x5A5A5A5Au);
 
     std::vector<std::uint8_t> archive = buildArchive(files, options);
     if (archive.empty() || archive.size() - kTrailerSize > 0x7FFFFFFFu) {

@@ -5,9 +5,6 @@ extern const unsigned long shop_page_gbk_size;
 
 namespace zova::resources {
 
-std::string_view shopPageGbk()
-{
-    return {reinterpret_cast<const char*>(shop_page_gbk), shop_page_gbk_size};
-}
+std::string_view shopPageGbk() { return {reinterpret_cast<const char*>(shop_page_gbk), shop_page_gbk_size}; }
 
 }  // namespace zova::resources

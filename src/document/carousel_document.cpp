@@ -45,8 +45,7 @@ bool CarouselDocument::flag(Flag flag) const { return flagIn(content_, flag); }
 void CarouselDocument::setText(Text CarouselSettings::*field, const QString& text)
 {
     const int index = textIndex(field);
-    if (index >= content_.texts.size() || content_.texts[index] == text)
-        return;
+    if (index >= content_.texts.size() || content_.texts[index] == text) return;
     content_.texts[index] = text;
     emit textChanged(field);
     emit changed();
@@ -54,11 +53,9 @@ void CarouselDocument::setText(Text CarouselSettings::*field, const QString& tex
 
 void CarouselDocument::setAddress(int index, Address address, const QString& text)
 {
-    if (index < 0 || index >= groupCount())
-        return;
+    if (index < 0 || index >= groupCount()) return;
     QString& held = address == Address::Picture ? content_.groups[index].picture : content_.groups[index].link;
-    if (held == text)
-        return;
+    if (held == text) return;
     held = text;
     emit addressChanged(index, address);
     emit changed();
@@ -66,8 +63,7 @@ void CarouselDocument::setAddress(int index, Address address, const QString& tex
 
 void CarouselDocument::setHotspots(int index, const QVector<Hotspot>& hotspots)
 {
-    if (index < 0 || index >= groupCount() || content_.groups[index].hotspots == hotspots)
-        return;
+    if (index < 0 || index >= groupCount() || content_.groups[index].hotspots == hotspots) return;
     content_.groups[index].hotspots = hotspots;
     emit hotspotsChanged(index);
     emit changed();
@@ -78,8 +74,8 @@ void CarouselDocument::rearrangeHotspots(const QVector<int>& origins)
     Content content = content_;
     for (int i = 0; i < groupCount(); ++i) {
         const int origin = origins.value(i, i);
-        content.groups[i].hotspots = origin >= 0 && origin < groupCount() ? content_.groups[origin].hotspots
-                                                                          : QVector<Hotspot>{};
+        content.groups[i].hotspots =
+            origin >= 0 && origin < groupCount() ? content_.groups[origin].hotspots : QVector<Hotspot>{};
     }
     setContent(content);
 }
@@ -87,8 +83,7 @@ void CarouselDocument::rearrangeHotspots(const QVector<int>& origins)
 void CarouselDocument::setGroupCount(int count)
 {
     count = std::clamp(count, 1, kMaximumGroups);
-    if (count == groupCount())
-        return;
+    if (count == groupCount()) return;
     content_.groups.resize(count);
     emit groupCountChanged(count);
     emit changed();
@@ -97,8 +92,7 @@ void CarouselDocument::setGroupCount(int count)
 void CarouselDocument::setFlag(Flag flag, bool on)
 {
     bool& held = flagIn(content_, flag);
-    if (held == on)
-        return;
+    if (held == on) return;
     held = on;
     emit flagChanged(flag);
     emit changed();
@@ -106,8 +100,7 @@ void CarouselDocument::setFlag(Flag flag, bool on)
 
 void CarouselDocument::setNavigationStyle(NavigationStyle style)
 {
-    if (content_.navigationStyle == style)
-        return;
+    if (content_.navigationStyle == style) return;
     content_.navigationStyle = style;
     emit navigationStyleChanged();
     emit changed();
@@ -115,34 +108,26 @@ void CarouselDocument::setNavigationStyle(NavigationStyle style)
 
 void CarouselDocument::setContent(const Content& content)
 {
-    if (content == content_ || content.groups.isEmpty() || content.texts.size() != content_.texts.size())
-        return;
+    if (content == content_ || content.groups.isEmpty() || content.texts.size() != content_.texts.size()) return;
     const Content old = std::exchange(content_, content);
     content_.groups.resize(std::min<qsizetype>(content_.groups.size(), kMaximumGroups));
     const std::span<const TextRule> rules = textRules();
     for (qsizetype i = 0; i < content_.texts.size(); ++i) {
-        if (content_.texts[i] != old.texts[i])
-            emit textChanged(rules[static_cast<std::size_t>(i)].field);
+        if (content_.texts[i] != old.texts[i]) emit textChanged(rules[static_cast<std::size_t>(i)].field);
     }
-    if (content_.groups.size() != old.groups.size())
-        emit groupCountChanged(groupCount());
+    if (content_.groups.size() != old.groups.size()) emit groupCountChanged(groupCount());
     for (int i = 0; i < groupCount(); ++i) {
         const Group none;
         const Group& was = i < old.groups.size() ? old.groups[i] : none;
-        if (content_.groups[i].picture != was.picture)
-            emit addressChanged(i, Address::Picture);
-        if (content_.groups[i].link != was.link)
-            emit addressChanged(i, Address::Link);
-        if (content_.groups[i].hotspots != was.hotspots)
-            emit hotspotsChanged(i);
+        if (content_.groups[i].picture != was.picture) emit addressChanged(i, Address::Picture);
+        if (content_.groups[i].link != was.link) emit addressChanged(i, Address::Link);
+        if (content_.groups[i].hotspots != was.hotspots) emit hotspotsChanged(i);
     }
-    for (const Flag flag : {Flag::VerticalSliding, Flag::FadeEffect, Flag::HideArrows, Flag::NoStyle,
-                            Flag::OpenLinksInNewWindow}) {
-        if (flagIn(content_, flag) != flagIn(old, flag))
-            emit flagChanged(flag);
+    for (const Flag flag :
+         {Flag::VerticalSliding, Flag::FadeEffect, Flag::HideArrows, Flag::NoStyle, Flag::OpenLinksInNewWindow}) {
+        if (flagIn(content_, flag) != flagIn(old, flag)) emit flagChanged(flag);
     }
-    if (content_.navigationStyle != old.navigationStyle)
-        emit navigationStyleChanged();
+    if (content_.navigationStyle != old.navigationStyle) emit navigationStyleChanged();
     emit changed();
 }
 
@@ -175,8 +160,7 @@ std::optional<Hotspot> insidePicture(const Hotspot& spot, long long width, long 
     const long long top = std::clamp<long long>(spot.y, 0, height);
     const long long right = std::clamp<long long>(0LL + spot.x + spot.width, 0, width);
     const long long bottom = std::clamp<long long>(0LL + spot.y + spot.height, 0, height);
-    if (right <= left || bottom <= top)
-        return std::nullopt;
+    if (right <= left || bottom <= top) return std::nullopt;
     Hotspot inside = spot;
     inside.x = static_cast<int>(left);
     inside.y = static_cast<int>(top);
@@ -195,8 +179,7 @@ SavedSettings CarouselDocument::savedSettings() const
     for (ImageGroup& group : saved.carousel.groups) {
         std::vector<zova::Hotspot> kept;
         for (const zova::Hotspot& spot : group.hotspots) {
-            if (const std::optional<zova::Hotspot> inside = insidePicture(spot, width, height))
-                kept.push_back(*inside);
+            if (const std::optional<zova::Hotspot> inside = insidePicture(spot, width, height)) kept.push_back(*inside);
         }
         group.hotspots = std::move(kept);
     }
@@ -225,7 +208,8 @@ CarouselDocument::Content CarouselDocument::contentOf(const SavedSettings& saved
     for (const ImageGroup& group : settings.groups) {
         Group& made = content.groups.emplace_back(Group{toQString(group.pictureAddress), toQString(group.linkAddress)});
         for (const zova::Hotspot& spot : group.hotspots)
-            made.hotspots.append({spot.x, spot.y, spot.width, spot.height, toQString(spot.linkAddress), toQString(spot.title)});
+            made.hotspots.append(
+                {spot.x, spot.y, spot.width, spot.height, toQString(spot.linkAddress), toQString(spot.title)});
     }
     // The fade takes the place of either direction.
     content.verticalSliding = settings.verticalSliding && !settings.fadeEffect;

@@ -44,19 +44,16 @@ CharacterProblem problemOf(const QString& caption, const QString& text)
     // Most texts convert whole; only then is each character looked at.
     const std::string whole = gbkOf(text);
     const bool lossy = std::count(whole.begin(), whole.end(), '?') != text.count(QLatin1Char('?'));
-    if (!lossy && !anyControl)
-        return problem;
+    if (!lossy && !anyControl) return problem;
     for (qsizetype i = 0; i < text.size();) {
         const char32_t code = QStringView(text).mid(i).toUcs4().value(0);
         const qsizetype length = QChar::requiresSurrogates(code) ? 2 : 1;
         const QStringView character = QStringView(text).mid(i, length);
         i += length;
         if (isControl(code)) {
-            if (!problem.control.contains(character))
-                problem.control += character;
+            if (!problem.control.contains(character)) problem.control += character;
         } else if (lossy && code != U'?' && onlyQuestionMarks(gbkOf(character))) {
-            if (!problem.unencodable.contains(character))
-                problem.unencodable += character;
+            if (!problem.unencodable.contains(character)) problem.unencodable += character;
         }
     }
     return problem;
@@ -84,8 +81,7 @@ QVector<CharacterProblem> characterProblems(const MainWindow& window)
     QVector<CharacterProblem> problems;
     auto look = [&problems](const QString& caption, const QString& text) {
         CharacterProblem problem = problemOf(caption, text);
-        if (!problem.unencodable.isEmpty() || !problem.control.isEmpty())
-            problems.append(std::move(problem));
+        if (!problem.unencodable.isEmpty() || !problem.control.isEmpty()) problems.append(std::move(problem));
     };
     auto lookAtBox = [&](std::size_t index) {
         look(QString::fromUtf8(rules[index].caption), content.texts.value(static_cast<qsizetype>(index)));
@@ -107,8 +103,7 @@ QVector<CharacterProblem> characterProblems(const MainWindow& window)
 bool confirmCharacters(const MainWindow& window, CharacterUse use)
 {
     const QVector<CharacterProblem> problems = characterProblems(window);
-    if (problems.isEmpty())
-        return true;
+    if (problems.isEmpty()) return true;
     QStringList lines;
     for (int i = 0; i < problems.size() && i < kBoxesNamed; ++i) {
         const CharacterProblem& problem = problems[i];
@@ -119,13 +114,13 @@ bool confirmCharacters(const MainWindow& window, CharacterUse use)
             parts.append(QStringLiteral("有控制字符%1").arg(listed(problem.control, false)));
         lines.append(QStringLiteral("%1：%2").arg(problem.caption, parts.join(QStringLiteral("；"))));
     }
-    if (problems.size() > kBoxesNamed)
-        lines.append(QStringLiteral("……等%1处").arg(problems.size()));
+    if (problems.size() > kBoxesNamed) lines.append(QStringLiteral("……等%1处").arg(problems.size()));
     const bool generating = use == CharacterUse::Generate;
     const QString text =
-        QStringLiteral("以下内容中有%1保存不了的字符：\n%2\n"
-                       "GBK编码里没有的字符会变成“?”，控制字符（如NUL）会截断后面的文字。\n"
-                       "点击确定继续%3，点击取消返回修改。")
+        QStringLiteral(
+            "以下内容中有%1保存不了的字符：\n%2\n"
+            "GBK编码里没有的字符会变成“?”，控制字符（如NUL）会截断后面的文字。\n"
+            "点击确定继续%3，点击取消返回修改。")
             .arg(generating ? QStringLiteral("生成的代码") : QStringLiteral("设置文件"), lines.join(QLatin1Char('\n')),
                  generating ? QStringLiteral("生成代码") : QStringLiteral("保存设置"));
     return showMessage(text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Question);

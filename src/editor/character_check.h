@@ -11,9 +11,9 @@ namespace zova {
 class MainWindow;
 
 struct CharacterProblem {
-    QString caption;        // the box, as messages name it
-    QString unencodable;    // each character GBK cannot hold, once, in the order typed
-    QString control;        // each control character, once
+    QString caption;      // the box, as messages name it
+    QString unencodable;  // each character GBK cannot hold, once, in the order typed
+    QString control;      // each control character, once
 };
 
 // The boxes holding such characters, window order.

@@ -24,8 +24,7 @@ void fitColourTextBox(QLineEdit& box)
     const QString sample = QStringLiteral("#ABCDEF ");
     const qreal designWidth = sample.size() * pixelSize * 0.5 * kNarrowed;
     const qreal shown = QFontMetricsF(font).horizontalAdvance(sample);
-    if (shown > designWidth + 0.5)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, (designWidth - shown) / sample.size());
+    if (shown > designWidth + 0.5) font.setLetterSpacing(QFont::AbsoluteSpacing, (designWidth - shown) / sample.size());
     box.setFont(font);
 }
 
@@ -53,11 +52,9 @@ void ColourPicker::pick()
     QColorDialog dialog(colour_, window());
     dialog.setObjectName(QStringLiteral("colourDialog"));
     dialog.setWindowTitle(QStringLiteral("选择颜色"));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+    if (dialog.exec() != QDialog::Accepted) return;
     const QColor picked = dialog.selectedColor();
-    if (!picked.isValid())
-        return;
+    if (!picked.isValid()) return;
     setColour(picked);
     emit colourChanged(picked);
 }

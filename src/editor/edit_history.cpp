@@ -26,10 +26,8 @@ enum class Key { None, Undo, Redo };
 
 Key keyOf(const QKeyEvent* event)
 {
-    if (event->matches(QKeySequence::Undo))
-        return Key::Undo;
-    if (event->matches(QKeySequence::Redo))
-        return Key::Redo;
+    if (event->matches(QKeySequence::Undo)) return Key::Undo;
+    if (event->matches(QKeySequence::Redo)) return Key::Redo;
     const QKeyCombination combination = event->keyCombination();
     if (combination == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
         combination == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z))
@@ -45,14 +43,12 @@ public:
     static constexpr int kId = 1;
     Change(EditHistory& history, WindowState before, WindowState after)
         : history_(history), before_(std::move(before)), after_(std::move(after))
-    {
-    }
+    {}
     int id() const override { return kId; }
     // The history decides, when it pushes a change, whether the change joins the newest one.
     bool mergeWith(const QUndoCommand* other) override
     {
-        if (!history_.joinNext_)
-            return false;
+        if (!history_.joinNext_) return false;
         after_ = static_cast<const Change*>(other)->after_;
         return true;
     }
@@ -68,8 +64,7 @@ public:
     void redo() override
     {
         // Pushing a change calls this too: the window already shows its state.
-        if (history_.current_ != after_)
-            history_.restore(after_);
+        if (history_.current_ != after_) history_.restore(after_);
     }
 
 private:
@@ -99,7 +94,8 @@ EditHistory::EditHistory(MainWindow& window) : QObject(&window), window_(window)
     const QVector<MainWindow::NamedBox> boxes = window_.settingBoxes();
     connect(&document, &CarouselDocument::textChanged, this, [this, boxes](TextField field) {
         const std::span<const TextRule> rules = textRules();
-        const auto rule = std::find_if(rules.begin(), rules.end(), [field](const TextRule& r) { return r.field == field; });
+        const auto rule =
+            std::find_if(rules.begin(), rules.end(), [field](const TextRule& r) { return r.field == field; });
         record(Kind::Typing, boxes.value(static_cast<qsizetype>(rule - rules.begin())).box);
     });
     connect(&document, &CarouselDocument::addressChanged, this, [this](int index, CarouselDocument::Address address) {
@@ -155,17 +151,14 @@ void EditHistory::followFirstPicture(const std::function<void()>& change)
 
 void EditHistory::endStep()
 {
-    if (stepDepth_ > 0 && --stepDepth_ == 0)
-        record(Kind::Other, nullptr);
+    if (stepDepth_ > 0 && --stepDepth_ == 0) record(Kind::Other, nullptr);
 }
 
 void EditHistory::record(Kind kind, QLineEdit* box)
 {
-    if (restoring_ || stepDepth_ > 0)
-        return;
+    if (restoring_ || stepDepth_ > 0) return;
     WindowState now = window_.captureState();
-    if (now == current_)
-        return;
+    if (now == current_) return;
     // Typing joins the typing in the same box; a click on one of a pair of check boxes
     // that unchecks the other is one change.
     const auto* newest = stack_->index() == stack_->count() && stack_->count() > 0
@@ -212,16 +205,12 @@ void EditHistory::redo()
 bool EditHistory::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
-        return false;
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == nullptr || (widget != &window_ && !window_.isAncestorOf(widget)))
-        return false;
-    if (!widget->isWindow() && widget->window() != &window_)
-        return false;
+    if (widget == nullptr || (widget != &window_ && !window_.isAncestorOf(widget))) return false;
+    if (!widget->isWindow() && widget->window() != &window_) return false;
     const Key key = keyOf(static_cast<QKeyEvent*>(event));
-    if (key == Key::None)
-        return false;
+    if (key == Key::None) return false;
     // The edit boxes' own undo would take the keys first: the window's history has them.
     event->accept();
     if (type == QEvent::KeyPress) {

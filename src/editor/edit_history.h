@@ -2,10 +2,10 @@
 //
 // The history watches the carousel document and records each of its changes as the
 // window's state (the document's content and the colour swatches) before and after it;
-// undoing gives the document its old content, which the controls then show. Typing into one box is one step until another
-// change, an undo or a redo comes between; a change made of many box changes (opening a
-// settings file, a paste of many addresses, moving, removing or clearing groups) is one
-// step. Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo, wherever the focus is in the window.
+// undoing gives the document its old content, which the controls then show. Typing into one box is one step until
+// another change, an undo or a redo comes between; a change made of many box changes (opening a settings file, a paste
+// of many addresses, moving, removing or clearing groups) is one step. Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo,
+// wherever the focus is in the window.
 #pragma once
 
 #include "editor/window_state.h"

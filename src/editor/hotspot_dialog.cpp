@@ -7,8 +7,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QLineF>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -38,7 +38,8 @@ QString placeText(const CarouselDocument::Hotspot& spot)
 HotspotCanvas::HotspotCanvas(QSize pictureSize, QVector<Hotspot> hotspots, QWidget* parent)
     : QWidget(parent), pictureSize_(pictureSize), hotspots_(std::move(hotspots))
 {
-    scale_ = std::min({1.0, double(kMaximumWidth) / pictureSize_.width(), double(kMaximumHeight) / pictureSize_.height()});
+    scale_ =
+        std::min({1.0, double(kMaximumWidth) / pictureSize_.width(), double(kMaximumHeight) / pictureSize_.height()});
     setFixedSize(std::max(1, int(std::lround(pictureSize_.width() * scale_))),
                  std::max(1, int(std::lround(pictureSize_.height() * scale_))));
     setFocusPolicy(Qt::StrongFocus);
@@ -72,10 +73,8 @@ QRectF HotspotCanvas::canvasRect(const Hotspot& spot) const
 
 void HotspotCanvas::select(int index)
 {
-    if (index < -1 || index >= hotspots_.size())
-        index = -1;
-    if (index == selected_)
-        return;
+    if (index < -1 || index >= hotspots_.size()) index = -1;
+    if (index == selected_) return;
     selected_ = index;
     update();
     emit selectionChanged(selected_);
@@ -83,20 +82,17 @@ void HotspotCanvas::select(int index)
 
 void HotspotCanvas::setLink(int index, const QString& link)
 {
-    if (index >= 0 && index < hotspots_.size())
-        hotspots_[index].link = link;
+    if (index >= 0 && index < hotspots_.size()) hotspots_[index].link = link;
 }
 
 void HotspotCanvas::setTitle(int index, const QString& title)
 {
-    if (index >= 0 && index < hotspots_.size())
-        hotspots_[index].title = title;
+    if (index >= 0 && index < hotspots_.size()) hotspots_[index].title = title;
 }
 
 void HotspotCanvas::removeSelected()
 {
-    if (selected_ < 0)
-        return;
+    if (selected_ < 0) return;
     hotspots_.remove(selected_);
     selected_ = -1;
     update();
@@ -106,15 +102,13 @@ void HotspotCanvas::removeSelected()
 
 int HotspotCanvas::handleAt(QPointF point) const
 {
-    if (selected_ < 0)
-        return -1;
+    if (selected_ < 0) return -1;
     const QRectF r = canvasRect(hotspots_[selected_]);
     const QPointF corners[] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()};
     for (int i = 0; i < 4; ++i) {
         QRectF handle(0, 0, kHandleSide, kHandleSide);
         handle.moveCenter(corners[i]);
-        if (handle.contains(point))
-            return i;
+        if (handle.contains(point)) return i;
     }
     return -1;
 }
@@ -122,11 +116,9 @@ int HotspotCanvas::handleAt(QPointF point) const
 int HotspotCanvas::hotspotAt(QPointF point) const
 {
     // The one drawn last is on top; the selected one before all.
-    if (selected_ >= 0 && canvasRect(hotspots_[selected_]).contains(point))
-        return selected_;
+    if (selected_ >= 0 && canvasRect(hotspots_[selected_]).contains(point)) return selected_;
     for (int i = static_cast<int>(hotspots_.size()) - 1; i >= 0; --i) {
-        if (canvasRect(hotspots_[i]).contains(point))
-            return i;
+        if (canvasRect(hotspots_[i]).contains(point)) return i;
     }
     return -1;
 }
@@ -140,10 +132,8 @@ void HotspotCanvas::spanRectangle(Hotspot& spot, QPoint anchor, QPoint point) co
     int right = std::max(anchor.x(), point.x());
     int bottom = std::max(anchor.y(), point.y());
     // At least one pixel each way, still inside.
-    if (right == left)
-        right < width ? ++right : --left;
-    if (bottom == top)
-        bottom < height ? ++bottom : --top;
+    if (right == left) right < width ? ++right : --left;
+    if (bottom == top) bottom < height ? ++bottom : --top;
     spot.x = std::clamp(left, 0, width - 1);
     spot.y = std::clamp(top, 0, height - 1);
     spot.width = std::clamp(right, spot.x + 1, width) - spot.x;
@@ -152,13 +142,11 @@ void HotspotCanvas::spanRectangle(Hotspot& spot, QPoint anchor, QPoint point) co
 
 void HotspotCanvas::moveSelected(int dx, int dy)
 {
-    if (selected_ < 0)
-        return;
+    if (selected_ < 0) return;
     Hotspot& spot = hotspots_[selected_];
     const int x = std::clamp(spot.x + dx, 0, std::max(0, pictureSize_.width() - spot.width));
     const int y = std::clamp(spot.y + dy, 0, std::max(0, pictureSize_.height() - spot.height));
-    if (x == spot.x && y == spot.y)
-        return;
+    if (x == spot.x && y == spot.y) return;
     spot.x = x;
     spot.y = y;
     update();
@@ -210,8 +198,7 @@ void HotspotCanvas::mouseMoveEvent(QMouseEvent* event)
     switch (drag_) {
     case Drag::Draw:
         if (selected_ < 0) {
-            if (QLineF(pressedAt_, at).length() < kDrawThreshold)
-                return;
+            if (QLineF(pressedAt_, at).length() < kDrawThreshold) return;
             if (hotspots_.size() >= static_cast<qsizetype>(kMaximumHotspotsPerGroup)) {
                 drag_ = Drag::None;
                 emit capReached();
@@ -241,8 +228,7 @@ void HotspotCanvas::mouseMoveEvent(QMouseEvent* event)
 
 void HotspotCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        drag_ = Drag::None;
+    if (event->button() == Qt::LeftButton) drag_ = Drag::None;
     QWidget::mouseReleaseEvent(event);
 }
 
@@ -299,8 +285,8 @@ HotspotDialog::HotspotDialog(const CarouselDocument& document, int index, Pictur
     const int width = document.text(&CarouselSettings::moduleWidth).toInt();
     const int height = document.text(&CarouselSettings::moduleHeight).toInt();
     const bool sized = width > 0 && height > 0;
-    const CarouselDocument::Group group = index >= 0 && index < document.groupCount() ? document.group(index)
-                                                                                      : CarouselDocument::Group{};
+    const CarouselDocument::Group group =
+        index >= 0 && index < document.groupCount() ? document.group(index) : CarouselDocument::Group{};
     canvas_ = new HotspotCanvas(sized ? QSize(width, height) : kNoModuleSize, group.hotspots, this);
     canvas_->setObjectName(QStringLiteral("hotspotCanvas"));
     canvas_->setEnabled(sized);
@@ -350,8 +336,7 @@ HotspotDialog::HotspotDialog(const CarouselDocument& document, int index, Pictur
             showPlaces();
     });
     connect(canvas_, &HotspotCanvas::selectionChanged, this, [this](int selected) {
-        if (filling_)
-            return;
+        if (filling_) return;
         const QScopedValueRollback<bool> filling(filling_, true);
         if (selected < 0)
             list_->clearSelection();
@@ -363,15 +348,13 @@ HotspotDialog::HotspotDialog(const CarouselDocument& document, int index, Pictur
         note_->show();
     });
     connect(list_, &QTableWidget::itemSelectionChanged, this, [this] {
-        if (filling_)
-            return;
+        if (filling_) return;
         const QScopedValueRollback<bool> filling(filling_, true);
         const QList<QTableWidgetItem*> chosen = list_->selectedItems();
         canvas_->select(chosen.isEmpty() ? -1 : chosen.front()->row());
     });
     connect(list_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (filling_)
-            return;
+        if (filling_) return;
         if (item->column() == kLinkColumn)
             canvas_->setLink(item->row(), item->text());
         else if (item->column() == kTitleColumn)
@@ -419,8 +402,7 @@ void HotspotDialog::showPlaces()
     const QScopedValueRollback<bool> filling(filling_, true);
     const QVector<CarouselDocument::Hotspot>& spots = canvas_->hotspots();
     for (int i = 0; i < spots.size(); ++i) {
-        if (QTableWidgetItem* place = list_->item(i, kPlaceColumn))
-            place->setText(placeText(spots[i]));
+        if (QTableWidgetItem* place = list_->item(i, kPlaceColumn)) place->setText(placeText(spots[i]));
     }
 }
 

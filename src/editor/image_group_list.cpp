@@ -14,9 +14,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 
@@ -159,8 +159,7 @@ void ImageGroupList::watchBox(QLineEdit* box)
     connect(box, &QLineEdit::textEdited, this, [this, box] { spreadEditedList(box); });
     connect(box, &QLineEdit::textChanged, this, [this, box](const QString& text) {
         // An edit that was spread has told its boxes already; its own notice comes after.
-        if (text == box->text())
-            onAddressTextChanged(box);
+        if (text == box->text()) onAddressTextChanged(box);
     });
     box->installEventFilter(this);
 }
@@ -181,12 +180,10 @@ int ImageGroupList::groupAt(int panelY) const
 
 int ImageGroupList::groupOf(const QObject* box) const
 {
-    if (box == nullptr)
-        return -1;
+    if (box == nullptr) return -1;
     for (int index = 0; index < groupCount(); ++index) {
         const Row r = row(index);
-        if (box == r.pictureBox || box == r.linkBox || box == r.pictureLabel || box == r.linkLabel)
-            return index;
+        if (box == r.pictureBox || box == r.linkBox || box == r.pictureLabel || box == r.linkLabel) return index;
     }
     return -1;
 }
@@ -206,8 +203,7 @@ bool ImageGroupList::eventFilter(QObject* watched, QEvent* event)
                 label->setCursor(Qt::OpenHandCursor);
                 const int target = groupAt(label->mapTo(panel_, mouse->position().toPoint()).y());
                 const int from = std::exchange(draggedGroup_, -1);
-                if (target >= 0)
-                    moveGroupTo(from, target);
+                if (target >= 0) moveGroupTo(from, target);
             }
             return true;
         }
@@ -218,8 +214,7 @@ bool ImageGroupList::eventFilter(QObject* watched, QEvent* event)
             const Row r = row(group);
             auto* box = qobject_cast<QLineEdit*>(watched);
             if (type == QEvent::ContextMenu) {
-                if (box == nullptr)
-                    box = watched == r.linkLabel ? r.linkBox : r.pictureBox;
+                if (box == nullptr) box = watched == r.linkLabel ? r.linkBox : r.pictureBox;
                 showRowMenu(box, static_cast<QContextMenuEvent*>(event)->globalPos());
                 return true;
             }
@@ -238,12 +233,8 @@ bool ImageGroupList::eventFilter(QObject* watched, QEvent* event)
                     }
                     return true;
                 }
-                case Qt::Key_Delete:
-                    removeGroup(group);
-                    return true;
-                case Qt::Key_H:
-                    emit hotspotsRequested(group);
-                    return true;
+                case Qt::Key_Delete: removeGroup(group); return true;
+                case Qt::Key_H: emit hotspotsRequested(group); return true;
                 default: break;
                 }
             }
@@ -357,8 +348,7 @@ void ImageGroupList::setAddresses(int index, const QString& picture, const QStri
 bool ImageGroupList::moveGroup(int index, int step)
 {
     const int other = index + step;
-    if (index < 0 || index >= groupCount() || other < 0 || other >= groupCount() || step == 0)
-        return false;
+    if (index < 0 || index >= groupCount() || other < 0 || other >= groupCount() || step == 0) return false;
     const Step grouped(*this);
     const QScopedValueRollback<bool> rearranging(rearranging_, true);
     QVector<int> origins(groupCount());
@@ -376,8 +366,7 @@ bool ImageGroupList::moveGroup(int index, int step)
 
 bool ImageGroupList::moveGroupTo(int from, int to)
 {
-    if (from < 0 || from >= groupCount() || to < 0 || to >= groupCount() || from == to)
-        return false;
+    if (from < 0 || from >= groupCount() || to < 0 || to >= groupCount() || from == to) return false;
     const Step grouped(*this);
     const int step = to > from ? 1 : -1;
     for (int index = from; index != to; index += step)
@@ -387,8 +376,7 @@ bool ImageGroupList::moveGroupTo(int from, int to)
 
 void ImageGroupList::removeGroup(int index)
 {
-    if (index < 0 || index >= groupCount())
-        return;
+    if (index < 0 || index >= groupCount()) return;
     if (groupCount() == 1) {
         tellLastGroupStays();
         return;
@@ -416,8 +404,7 @@ QStringList ImageGroupList::addressesIn(const QString& text)
 
 void ImageGroupList::fillAddresses(int index, bool pictures, const QStringList& addresses)
 {
-    if (index < 0 || index >= groupCount() || addresses.isEmpty())
-        return;
+    if (index < 0 || index >= groupCount() || addresses.isEmpty()) return;
     const Step grouped(*this);
     const int wanted = index + static_cast<int>(addresses.size());
     setGroupCount(std::max(groupCount(), wanted));
@@ -427,8 +414,7 @@ void ImageGroupList::fillAddresses(int index, bool pictures, const QStringList& 
         box->setText(addresses.at(i));
         box->setCursorPosition(0);
     }
-    if (wanted > groupCount())
-        showMessage(capMessage());
+    if (wanted > groupCount()) showMessage(capMessage());
 }
 
 bool ImageGroupList::pasteInto(QLineEdit* box, const QString& text)
@@ -438,8 +424,7 @@ bool ImageGroupList::pasteInto(QLineEdit* box, const QString& text)
         box->insert(addresses.front());  // without the line break a copied cell brings
         return true;
     }
-    if (addresses.size() < 2)
-        return false;  // the box pastes it itself
+    if (addresses.size() < 2) return false;  // the box pastes it itself
     const int index = groupOf(box);
     fillAddresses(index, box == row(index).pictureBox, addresses);
     return true;
@@ -460,7 +445,8 @@ void ImageGroupList::showRowMenu(QLineEdit* box, const QPoint& globalPosition)
     QAction* remove = menu->addAction(QStringLiteral("删除本组"), this, [this, index] { removeGroup(index); });
     remove->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Delete));
     remove->setEnabled(groupCount() > 1);
-    QAction* hotspots = menu->addAction(QStringLiteral("编辑热区"), this, [this, index] { emit hotspotsRequested(index); });
+    QAction* hotspots =
+        menu->addAction(QStringLiteral("编辑热区"), this, [this, index] { emit hotspotsRequested(index); });
     hotspots->setShortcut(QKeySequence(Qt::ALT | Qt::Key_H));
     menu->setObjectName(QStringLiteral("groupRowMenu"));
     emit rowMenuAboutToShow(menu);
@@ -486,8 +472,7 @@ void ImageGroupList::spreadEditedList(QLineEdit* box)
     if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\t')))
         return;
     const int index = groupOf(box);
-    if (index < 0)
-        return;
+    if (index < 0) return;
     const QStringList addresses = addressesIn(text);
     const Step grouped(*this);
     if (addresses.size() > 1)
@@ -499,8 +484,7 @@ void ImageGroupList::spreadEditedList(QLineEdit* box)
 void ImageGroupList::onAddressTextChanged(QLineEdit* box)
 {
     emit addressChanged(box);
-    if (box->property(kTag).toString() == kFirstTag && !rearranging_)
-        emit firstPictureChanged(box->text());
+    if (box->property(kTag).toString() == kFirstTag && !rearranging_) emit firstPictureChanged(box->text());
 }
 
 }  // namespace zova

@@ -94,10 +94,12 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), document_(new Carouse
 
     // Module size.
     label(this, "标签165555", "模块宽度：", {1, 8, 64, 24});
-    controls_.moduleWidth = makeEditBox(this, "编辑框_海报宽度", initial(&CarouselSettings::moduleWidth), {56, 10, 55, 20}, Align::Centre);
+    controls_.moduleWidth =
+        makeEditBox(this, "编辑框_海报宽度", initial(&CarouselSettings::moduleWidth), {56, 10, 55, 20}, Align::Centre);
     label(this, "标签2rr", "px", {114, 8, 19, 24});
     label(this, "标签4", "模块高度：", {153, 8, 64, 24});
-    controls_.moduleHeight = makeEditBox(this, "编辑框_高度", initial(&CarouselSettings::moduleHeight), {208, 10, 55, 20}, Align::Centre);
+    controls_.moduleHeight =
+        makeEditBox(this, "编辑框_高度", initial(&CarouselSettings::moduleHeight), {208, 10, 55, 20}, Align::Centre);
     label(this, "标签3eee", "px", {266, 8, 19, 24});
 
     // Settings files, in the free space right of the module size.
@@ -118,8 +120,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), document_(new Carouse
     detector_ = new PictureSizeDetector(*fetcher_, this);
     checker_ = new PictureChecker(*document_, *groups_, *fetcher_, this);
     connect(groups_, &ImageGroupList::firstPictureChanged, this, [this](const QString& address) {
-        if (!showingSettings_)
-            detector_->detect(address);
+        if (!showingSettings_) detector_->detect(address);
     });
     connect(detector_, &PictureSizeDetector::sizeDetected, this, [this](int width, int height) {
         // Undone together with the address it came from.
@@ -134,13 +135,14 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), document_(new Carouse
     arrows->setObjectName(QStringLiteral("分组框1"));
     arrows->setGeometry(1, 278, 655, 37);
     label(arrows, "标签16", "左箭头:", {12, 13, 40, 16});
-    controls_.leftArrowImage =
-        makeEditBox(arrows, "编辑框_左箭头", initial(&CarouselSettings::leftArrowImage), {54, 11, 201, 21}, Align::Left);
+    controls_.leftArrowImage = makeEditBox(arrows, "编辑框_左箭头", initial(&CarouselSettings::leftArrowImage),
+                                           {54, 11, 201, 21}, Align::Left);
     label(arrows, "标签15", "右箭头:", {287, 13, 40, 16});
-    controls_.rightArrowImage =
-        makeEditBox(arrows, "编辑框_右箭头", initial(&CarouselSettings::rightArrowImage), {329, 11, 198, 21}, Align::Left);
+    controls_.rightArrowImage = makeEditBox(arrows, "编辑框_右箭头", initial(&CarouselSettings::rightArrowImage),
+                                            {329, 11, 198, 21}, Align::Left);
     label(arrows, "标签14", "箭头距离:", {544, 13, 57, 16});
-    controls_.arrowDistance = makeEditBox(arrows, "编辑框_箭头距离", initial(&CarouselSettings::arrowDistance), {601, 11, 41, 21}, Align::Centre);
+    controls_.arrowDistance = makeEditBox(arrows, "编辑框_箭头距离", initial(&CarouselSettings::arrowDistance),
+                                          {601, 11, 41, 21}, Align::Centre);
 
     // Navigation style: two pages; their controls are placed relative to the tab control
     // once it has laid out its pages (placeTabPageControls).
@@ -178,7 +180,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), document_(new Carouse
     };
 
     onPage(label(cards, "标签11", "默认色:", {}), {8, 34, 39, 16});
-    auto* defaultColour = makeEditBox(cards, "编辑框_默认色", initial(&CarouselSettings::defaultColour), {}, Align::Centre);
+    auto* defaultColour =
+        makeEditBox(cards, "编辑框_默认色", initial(&CarouselSettings::defaultColour), {}, Align::Centre);
     onPage(defaultColour, {83, 30, 44, 24});
     pickerFor(cards, "颜色选择器1", {51, 30, 32, 24}, defaultColour);
     onPage(label(cards, "标签3", "焦点色:", {}), {137, 34, 39, 16});
@@ -189,18 +192,22 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), document_(new Carouse
     controls_.cardWidth = makeEditBox(cards, "编辑框_控制宽", initial(&CarouselSettings::cardWidth), {}, Align::Centre);
     onPage(controls_.cardWidth, {76, 58, 48, 24});
     onPage(label(cards, "标签13", "控制卡高度:", {}), {139, 62, 70, 16});
-    controls_.cardHeight = makeEditBox(cards, "编辑框_控制高", initial(&CarouselSettings::cardHeight), {}, Align::Centre);
+    controls_.cardHeight =
+        makeEditBox(cards, "编辑框_控制高", initial(&CarouselSettings::cardHeight), {}, Align::Centre);
     onPage(controls_.cardHeight, {207, 58, 48, 24});
 
     onPage(label(thumbs, "标签17", "缩略图宽度:", {}), {11, 34, 63, 16});
-    controls_.thumbWidth = makeEditBox(thumbs, "编辑框_缩略图宽", initial(&CarouselSettings::thumbWidth), {}, Align::Centre);
+    controls_.thumbWidth =
+        makeEditBox(thumbs, "编辑框_缩略图宽", initial(&CarouselSettings::thumbWidth), {}, Align::Centre);
     onPage(controls_.thumbWidth, {79, 30, 48, 24});
     onPage(label(thumbs, "标签18", "边框色:", {}), {136, 35, 39, 16});
-    auto* borderColour = makeEditBox(thumbs, "编辑框_边框色", initial(&CarouselSettings::borderColour), {}, Align::Centre);
+    auto* borderColour =
+        makeEditBox(thumbs, "编辑框_边框色", initial(&CarouselSettings::borderColour), {}, Align::Centre);
     onPage(borderColour, {211, 31, 44, 24});
     pickerFor(thumbs, "颜色选择器3", {179, 31, 32, 24}, borderColour);
     onPage(label(thumbs, "标签19", "边框粗细:", {}), {13, 65, 55, 16});
-    controls_.borderThickness = makeEditBox(thumbs, "编辑框_边框粗", initial(&CarouselSettings::borderThickness), {}, Align::Centre);
+    controls_.borderThickness =
+        makeEditBox(thumbs, "编辑框_边框粗", initial(&CarouselSettings::borderThickness), {}, Align::Centre);
     onPage(controls_.borderThickness, {79, 61, 44, 24});
 
     // Sits on the tab strip, right of the two tabs, above the tab control.
@@ -211,8 +218,10 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), document_(new Carouse
     auto* other = new QGroupBox(QStringLiteral("其他设置"), this);
     other->setObjectName(QStringLiteral("分组框2"));
     other->setGeometry(272, 322, 384, 90);
-    auto* horizontal = checkBox(other, "选择框_左右轮播", "左右轮播", !defaults.verticalSliding && !defaults.fadeEffect, {18, 23, 83, 21});
-    auto* vertical = checkBox(other, "选择框_上下轮播", "上下轮播", defaults.verticalSliding && !defaults.fadeEffect, {112, 23, 83, 21});
+    auto* horizontal = checkBox(other, "选择框_左右轮播", "左右轮播", !defaults.verticalSliding && !defaults.fadeEffect,
+                                {18, 23, 83, 21});
+    auto* vertical = checkBox(other, "选择框_上下轮播", "上下轮播", defaults.verticalSliding && !defaults.fadeEffect,
+                              {112, 23, 83, 21});
     auto* fade = checkBox(other, "选择框_淡入淡出", "淡入淡出", defaults.fadeEffect, {206, 23, 83, 21});
     controls_.horizontalSliding = horizontal;
     controls_.verticalSliding = vertical;
@@ -226,16 +235,20 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), document_(new Carouse
     }
     controls_.hideArrows = checkBox(other, "选择框_不显示箭头", "不显示箭头", defaults.hideArrows, {18, 55, 83, 21});
     label(other, "标签10", "轮播间隔：", {111, 54, 59, 24});
-    controls_.slideInterval = makeEditBox(other, "编辑框_间隔时间", initial(&CarouselSettings::slideInterval), {168, 55, 48, 22}, Align::Centre);
+    controls_.slideInterval = makeEditBox(other, "编辑框_间隔时间", initial(&CarouselSettings::slideInterval),
+                                          {168, 55, 48, 22}, Align::Centre);
     label(other, "标签9", "秒", {219, 59, 16, 16});
-    controls_.openLinksInNewWindow = checkBox(other, "选择框_新窗口打开", "链接新窗口打开", SavedSettings{}.openLinksInNewWindow, {248, 59, 109, 16});
+    controls_.openLinksInNewWindow = checkBox(other, "选择框_新窗口打开", "链接新窗口打开",
+                                              SavedSettings{}.openLinksInNewWindow, {248, 59, 109, 16});
 
     // Gaps to cut.
     label(this, "标签8", "消除上方：", {9, 419, 64, 24});
-    auto* cutAbove = makeEditBox(this, "编辑框_消除上", initial(&CarouselSettings::cutAbove), {65, 422, 25, 18}, Align::Centre);
+    auto* cutAbove =
+        makeEditBox(this, "编辑框_消除上", initial(&CarouselSettings::cutAbove), {65, 422, 25, 18}, Align::Centre);
     label(this, "标签7", "px间隙", {94, 419, 36, 24});
     label(this, "标签6", "消除下方：", {8, 445, 64, 24});
-    auto* cutBelow = makeEditBox(this, "编辑框_消除", initial(&CarouselSettings::cutBelow), {64, 448, 25, 18}, Align::Centre);
+    auto* cutBelow =
+        makeEditBox(this, "编辑框_消除", initial(&CarouselSettings::cutBelow), {64, 448, 25, 18}, Align::Centre);
     label(this, "标签5", "px间隙", {93, 445, 36, 24});
     controls_.cutAbove = cutAbove;
     controls_.cutBelow = cutBelow;
@@ -246,8 +259,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), document_(new Carouse
     // What each box takes.
     for (const TextBox& text : textBoxes()) {
         const TextRule& rule = textRule(text.field);
-        if (rule.digitsOnly)
-            text.box->setValidator(integersOnly);
+        if (rule.digitsOnly) text.box->setValidator(integersOnly);
         text.box->setMaxLength(rule.longest);
     }
 
@@ -276,8 +288,7 @@ void MainWindow::bindDocument()
     // The controls hand what the designer does to the document.
     for (const TextBox& text : textBoxes()) {
         connect(text.box, &QLineEdit::textChanged, this, [this, text] {
-            if (!applyingDocument_)
-                document_->setText(text.field, text.box->text());
+            if (!applyingDocument_) document_->setText(text.field, text.box->text());
         });
     }
     const std::pair<QCheckBox*, Flag> flags[] = {
@@ -287,48 +298,40 @@ void MainWindow::bindDocument()
     };
     for (const auto& [box, flag] : flags) {
         connect(box, &QCheckBox::toggled, this, [this, flag = flag](bool on) {
-            if (!applyingDocument_)
-                document_->setFlag(flag, on);
+            if (!applyingDocument_) document_->setFlag(flag, on);
         });
     }
     // The three effects are one choice: the one checked decides both flags.
     auto effect = [this](bool vertical, bool fade) {
-        if (applyingDocument_)
-            return;
+        if (applyingDocument_) return;
         document_->setFlag(Flag::FadeEffect, fade);
         document_->setFlag(Flag::VerticalSliding, vertical);
     };
     connect(controls_.horizontalSliding, &QCheckBox::toggled, this, [effect](bool on) {
-        if (on)
-            effect(false, false);
+        if (on) effect(false, false);
     });
-    connect(controls_.verticalSliding, &QCheckBox::toggled, this, [this, effect](bool on) {
-        effect(on, on ? false : controls_.fadeEffect->isChecked());
-    });
-    connect(controls_.fadeEffect, &QCheckBox::toggled, this, [this, effect](bool on) {
-        effect(on ? false : controls_.verticalSliding->isChecked(), on);
-    });
+    connect(controls_.verticalSliding, &QCheckBox::toggled, this,
+            [this, effect](bool on) { effect(on, on ? false : controls_.fadeEffect->isChecked()); });
+    connect(controls_.fadeEffect, &QCheckBox::toggled, this,
+            [this, effect](bool on) { effect(on ? false : controls_.verticalSliding->isChecked(), on); });
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         if (!applyingDocument_)
             document_->setNavigationStyle(index == 1 ? NavigationStyle::Thumbnail : NavigationStyle::ControlCard);
     });
     connect(groups_, &ImageGroupList::addressChanged, this, [this](QLineEdit* box) {
         const int index = groups_->groupOf(box);
-        if (applyingDocument_ || index < 0)
-            return;
+        if (applyingDocument_ || index < 0) return;
         const bool picture = box == groups_->row(index).pictureBox;
         document_->setAddress(index, picture ? CarouselDocument::Address::Picture : CarouselDocument::Address::Link,
                               box->text());
     });
     connect(groups_, &ImageGroupList::groupCountChanged, this, [this] {
-        if (!applyingDocument_)
-            takeGroupsIntoDocument();
+        if (!applyingDocument_) takeGroupsIntoDocument();
     });
     connect(groups_, &ImageGroupList::hotspotsRequested, this, &MainWindow::editHotspots);
     // The hotspots, which no row shows, go with their group when the rows are rearranged.
     connect(groups_, &ImageGroupList::groupsRearranging, this, [this](const QVector<int>& origins) {
-        if (!applyingDocument_)
-            document_->rearrangeHotspots(origins);
+        if (!applyingDocument_) document_->rearrangeHotspots(origins);
     });
 
     // The controls show every change of the document.
@@ -344,8 +347,7 @@ void MainWindow::bindDocument()
 
 void MainWindow::editHotspots(int index)
 {
-    if (index < 0 || index >= document_->groupCount())
-        return;
+    if (index < 0 || index >= document_->groupCount()) return;
     auto* dialog = new HotspotDialog(*document_, index, *checker_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
@@ -382,16 +384,14 @@ void MainWindow::showDocumentText(Text CarouselSettings::*field)
 
 void MainWindow::showDocumentAddress(int index, CarouselDocument::Address address)
 {
-    if (index >= groups_->groupCount())
-        return;  // the rows come with the group count
+    if (index >= groups_->groupCount()) return;  // the rows come with the group count
     const QScopedValueRollback<bool> applying(applyingDocument_, true);
     const ImageGroupList::Row row = groups_->row(index);
     const bool picture = address == CarouselDocument::Address::Picture;
     QLineEdit* box = picture ? row.pictureBox : row.linkBox;
     const CarouselDocument::Group& group = document_->group(index);
     const QString& text = picture ? group.picture : group.link;
-    if (box->text() != text)
-        box->setText(text);
+    if (box->text() != text) box->setText(text);
 }
 
 void MainWindow::showDocumentGroups()
@@ -424,11 +424,9 @@ void MainWindow::showDocumentFlags()
 
 void MainWindow::asOneStep(const std::function<void()>& change)
 {
-    if (history_ != nullptr)
-        history_->beginStep();
+    if (history_ != nullptr) history_->beginStep();
     change();
-    if (history_ != nullptr)
-        history_->endStep();
+    if (history_ != nullptr) history_->endStep();
 }
 
 void MainWindow::placeTabPageControls()

@@ -36,8 +36,7 @@ int messageTextWidth(const std::vector<int>& lineWidths, int limit)
 {
     limit = std::max(limit, 1);
     const int widest = lineWidths.empty() ? 0 : *std::max_element(lineWidths.begin(), lineWidths.end());
-    if (widest <= limit)
-        return widest;
+    if (widest <= limit) return widest;
     // Some line has to wrap. Of the widths down to a third of the limit at which every
     // wrapped line ends with a good share of a line: the one that takes the fewest lines,
     // and of those the one whose shortest last part is the longest (equal parts at best).
@@ -50,11 +49,9 @@ int messageTextWidth(const std::vector<int>& lineWidths, int limit)
         for (const int line : lineWidths) {
             const int parts = std::max(1, (line + width - 1) / width);
             lines += parts;
-            if (parts > 1)
-                share = std::min(share, static_cast<double>(line - (parts - 1) * width) / width);
+            if (parts > 1) share = std::min(share, static_cast<double>(line - (parts - 1) * width) / width);
         }
-        if (share < kShortestLastPart)
-            continue;
+        if (share < kShortestLastPart) continue;
         if (lines < bestLines || (lines == bestLines && share > bestShare)) {
             best = width;
             bestLines = lines;
@@ -66,21 +63,17 @@ int messageTextWidth(const std::vector<int>& lineWidths, int limit)
 
 void fitMessageBox(QMessageBox& box)
 {
-    if (QAbstractButton* ok = box.button(QMessageBox::Ok))
-        ok->setText(QStringLiteral("确定"));
-    if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
-        cancel->setText(QStringLiteral("取消"));
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setText(QStringLiteral("确定"));
+    if (QAbstractButton* cancel = box.button(QMessageBox::Cancel)) cancel->setText(QStringLiteral("取消"));
 
     // The box gives its text a fixed width of about 500 pixels and breaks the text
     // wherever that width ends, between any two Chinese characters. The label that shows
     // the text is made as wide as the text needs instead.
     QLabel* label = nullptr;
     for (QLabel* candidate : box.findChildren<QLabel*>()) {
-        if (candidate->text() == box.text())
-            label = candidate;
+        if (candidate->text() == box.text()) label = candidate;
     }
-    if (label == nullptr)
-        return;
+    if (label == nullptr) return;
     const QFontMetrics metrics(label->font());
     std::vector<int> lineWidths;
     for (const QString& line : box.text().split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n"))))
@@ -98,8 +91,7 @@ bool showMessage(const QString& text, QMessageBox::StandardButtons buttons, QMes
     QMessageBox box(icon, QString(), text, buttons);
     box.setObjectName(QStringLiteral("messageBox"));
     box.setTextFormat(Qt::PlainText);
-    if (buttons.testFlag(QMessageBox::Cancel))
-        box.setEscapeButton(QMessageBox::Cancel);
+    if (buttons.testFlag(QMessageBox::Cancel)) box.setEscapeButton(QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Ok);
     fitMessageBox(box);
     box.exec();

@@ -133,8 +133,7 @@ PictureChecker::PictureChecker(const CarouselDocument& document, ImageGroupList&
             refreshMark(groups_.row(index).pictureBox);
     });
     connect(&document_, &CarouselDocument::textChanged, this, [this](TextField field) {
-        if (field == &CarouselSettings::moduleWidth || field == &CarouselSettings::moduleHeight)
-            refreshMarks();
+        if (field == &CarouselSettings::moduleWidth || field == &CarouselSettings::moduleHeight) refreshMarks();
     });
     // What other parts of the window downloaded is taken as it is.
     connect(fetcher_, &PictureFetcher::downloaded, this, &PictureChecker::adoptDownload);
@@ -156,16 +155,14 @@ void PictureChecker::setSettleMilliseconds(int milliseconds) { settle_->setInter
 void PictureChecker::setPaused(bool paused)
 {
     paused_ = paused;
-    if (!paused_)
-        settle_->start();
+    if (!paused_) settle_->start();
 }
 
 void PictureChecker::watchNewBoxes()
 {
     for (int index = 0; index < groups_.groupCount(); ++index) {
         QLineEdit* box = groups_.row(index).pictureBox;
-        if (actions_.contains(box))
-            continue;
+        if (actions_.contains(box)) continue;
         auto* action = new QAction(box);
         action->setObjectName(QStringLiteral("pictureCheckMark"));
         action->setVisible(false);
@@ -176,8 +173,7 @@ void PictureChecker::watchNewBoxes()
         connect(box, &QObject::destroyed, this, [this, box] {
             actions_.remove(box);
             marks_.remove(box);
-            if (popupFor_.isNull() && !popup_.isNull())
-                popup_->hide();
+            if (popupFor_.isNull() && !popup_.isNull()) popup_->hide();
         });
     }
 }
@@ -185,8 +181,7 @@ void PictureChecker::watchNewBoxes()
 QString PictureChecker::addressOf(const QLineEdit* box) const
 {
     const int index = groups_.groupOf(box);
-    if (index < 0 || index >= document_.groupCount() || groups_.row(index).pictureBox != box)
-        return QString();
+    if (index < 0 || index >= document_.groupCount() || groups_.row(index).pictureBox != box) return QString();
     return PictureFetcher::downloadAddress(document_.group(index).picture);
 }
 
@@ -202,13 +197,11 @@ std::optional<PictureSize> PictureChecker::expectedSize() const
 {
     const std::optional<int> width = positiveNumber(document_.text(&CarouselSettings::moduleWidth));
     const std::optional<int> height = positiveNumber(document_.text(&CarouselSettings::moduleHeight));
-    if (width && height)
-        return PictureSize{*width, *height};
+    if (width && height) return PictureSize{*width, *height};
     // Without the module's size, the first group's picture sets the size of the others.
     const QString first = PictureFetcher::downloadAddress(document_.group(0).picture);
     const auto found = results_.constFind(first);
-    if (found != results_.cend() && found->done && found->size)
-        return found->size;
+    if (found != results_.cend() && found->done && found->size) return found->size;
     return std::nullopt;
 }
 
@@ -221,8 +214,7 @@ void PictureChecker::refreshMarks()
 void PictureChecker::refreshMark(QLineEdit* box)
 {
     QAction* action = actions_.value(box);
-    if (action == nullptr)
-        return;
+    if (action == nullptr) return;
     Mark mark;
     const QString address = addressOf(box);
     const auto found = results_.constFind(address);
@@ -237,33 +229,29 @@ void PictureChecker::refreshMark(QLineEdit* box)
     } else {
         const std::optional<PictureSize> expected = expectedSize();
         if (expected && *expected != *found->size)
-            mark = {State::SizeDiffers, QStringLiteral("图片尺寸%1，和模块尺寸%2不一样").arg(sizeText(*found->size), sizeText(*expected))};
+            mark = {State::SizeDiffers,
+                    QStringLiteral("图片尺寸%1，和模块尺寸%2不一样").arg(sizeText(*found->size), sizeText(*expected))};
         else
             mark = {State::Fine, QStringLiteral("图片尺寸%1").arg(sizeText(*found->size))};
     }
     const Mark old = marks_.value(box);
-    if (old.state == mark.state && old.text == mark.text)
-        return;
+    if (old.state == mark.state && old.text == mark.text) return;
     marks_.insert(box, mark);
     action->setVisible(mark.state != State::None);
-    if (mark.state != State::None)
-        action->setIcon(markIcon(mark.state));
+    if (mark.state != State::None) action->setIcon(markIcon(mark.state));
     action->setToolTip(mark.text);
     action->setText(mark.text);
-    if (popupFor_ == box && popup_->isVisible())
-        showThumbnail(box);
+    if (popupFor_ == box && popup_->isVisible()) showThumbnail(box);
     emit markChanged(box);
 }
 
 void PictureChecker::startLoads()
 {
-    if (paused_)
-        return;
+    if (paused_) return;
     QStringList wanted;
     for (int index = 0; index < document_.groupCount(); ++index) {
         const QString address = PictureFetcher::downloadAddress(document_.group(index).picture);
-        if (!address.isEmpty() && !wanted.contains(address))
-            wanted.append(address);
+        if (!address.isEmpty() && !wanted.contains(address)) wanted.append(address);
     }
     queueLoads(wanted);
     refreshMarks();
@@ -271,8 +259,7 @@ void PictureChecker::startLoads()
 
 void PictureChecker::queueLoads(const QStringList& wanted)
 {
-    if (!fetcher_)
-        return;
+    if (!fetcher_) return;
     // Loads not started yet for addresses no box holds any more are dropped.
     for (auto load = loading_.begin(); load != loading_.end();) {
         if (wanted.contains(load.key()) || !fetcher_->isWaiting(load.value())) {
@@ -284,8 +271,7 @@ void PictureChecker::queueLoads(const QStringList& wanted)
         load = loading_.erase(load);
     }
     for (const QString& address : wanted) {
-        if (results_.contains(address))
-            continue;
+        if (results_.contains(address)) continue;
         results_.insert(address, Result{});
         PictureFetcher::Request request;
         request.timeoutMilliseconds = timeoutMilliseconds_;
@@ -327,7 +313,8 @@ PictureChecker::Result PictureChecker::resultOf(const PictureFetcher::Download& 
             QImage picture;
             picture.loadFromData(download.bytes);
             if (!picture.isNull())
-                result.thumbnail = picture.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                result.thumbnail =
+                    picture.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
     }
     return result;
@@ -341,8 +328,7 @@ void PictureChecker::loadPicture(const QString& typedAddress, QObject* context, 
                                                         : QStringLiteral("图片地址不是网址，无法显示图片"));
         return;
     }
-    if (!fetcher_)
-        return;
+    if (!fetcher_) return;
     struct Loaded {
         QImage picture;
         QString why;
@@ -354,11 +340,10 @@ void PictureChecker::loadPicture(const QString& typedAddress, QObject* context, 
     request.prepare = [](const PictureFetcher::Download& download) -> std::any {
         const Result result = resultOf(download, false);
         Loaded loaded;
-        if (result.failure == State::None)
-            loaded.picture.loadFromData(download.bytes);
+        if (result.failure == State::None) loaded.picture.loadFromData(download.bytes);
         loaded.why = result.failure != State::None ? result.why
-                     : loaded.picture.isNull()     ? QStringLiteral("图片无法显示：本程序读不了这种图片格式")
-                                                   : QString();
+                     : loaded.picture.isNull() ? QStringLiteral("图片无法显示：本程序读不了这种图片格式")
+                                               : QString();
         return loaded;
     };
     request.context = context;
@@ -369,8 +354,7 @@ void PictureChecker::loadPicture(const QString& typedAddress, QObject* context, 
     const PictureFetcher::Ticket ticket = fetcher_->fetch(address, std::move(request));
     // Nobody waits for the picture once its dialog has gone.
     connect(context, &QObject::destroyed, fetcher_, [fetcher = fetcher_, ticket] {
-        if (fetcher)
-            fetcher->withdraw(ticket);
+        if (fetcher) fetcher->withdraw(ticket);
     });
 }
 
@@ -409,18 +393,15 @@ void PictureChecker::showThumbnail(QLineEdit* box)
 bool PictureChecker::eventFilter(QObject* watched, QEvent* event)
 {
     auto* box = qobject_cast<QLineEdit*>(watched);
-    if (box == nullptr || !actions_.contains(box))
-        return false;
+    if (box == nullptr || !actions_.contains(box)) return false;
     switch (event->type()) {
     case QEvent::FocusIn:
     case QEvent::Enter: showThumbnail(box); break;
     case QEvent::FocusOut:
-        if (popupFor_ == box)
-            popup_->hide();
+        if (popupFor_ == box) popup_->hide();
         break;
     case QEvent::Leave:
-        if (popupFor_ == box && !box->hasFocus())
-            popup_->hide();
+        if (popupFor_ == box && !box->hasFocus()) popup_->hide();
         break;
     default: break;
     }

@@ -44,11 +44,11 @@ public:
     ~PictureChecker() override;
 
     enum class State {
-        None,         // empty, or not an http(s) address: nothing is fetched
+        None,  // empty, or not an http(s) address: nothing is fetched
         Loading,
         Fine,
         SizeDiffers,
-        NotFound,     // the server answered, but not with the picture
+        NotFound,  // the server answered, but not with the picture
         NotAPicture,
         TimedOut,
         Unreachable,  // no answer at all

@@ -4,7 +4,8 @@
 
 namespace zova {
 
-PictureSizeDetector::PictureSizeDetector(PictureFetcher& fetcher, QObject* parent) : QObject(parent), fetcher_(&fetcher) {}
+PictureSizeDetector::PictureSizeDetector(PictureFetcher& fetcher, QObject* parent) : QObject(parent), fetcher_(&fetcher)
+{}
 
 PictureSizeDetector::PictureSizeDetector(QObject* parent) : QObject(parent), fetcher_(new PictureFetcher(this)) {}
 
@@ -18,15 +19,13 @@ QString PictureSizeDetector::loadingAddress() const
 void PictureSizeDetector::withdrawPending()
 {
     // A download under way is of no use any more; it ends unless another part wants it.
-    if (pendingTyped_ && fetcher_)
-        fetcher_->withdraw(pendingTicket_);
+    if (pendingTyped_ && fetcher_) fetcher_->withdraw(pendingTicket_);
     pendingTyped_.reset();
 }
 
 void PictureSizeDetector::cancel()
 {
-    if (!pendingTyped_)
-        return;
+    if (!pendingTyped_) return;
     const QString typed = *pendingTyped_;
     withdrawPending();
     emit detectionFinished(typed, false);
@@ -45,7 +44,9 @@ void PictureSizeDetector::detect(const QString& typed)
     request.maximumBytes = maximumBytes_;
     request.urgent = true;
     request.context = this;
-    request.done = [this, typed](const PictureFetcher::Download& download, std::any&) { onDownloaded(typed, download); };
+    request.done = [this, typed](const PictureFetcher::Download& download, std::any&) {
+        onDownloaded(typed, download);
+    };
     pendingTyped_ = typed;
     pendingTicket_ = fetcher_->fetch(address, std::move(request));
 }
@@ -60,7 +61,8 @@ void PictureSizeDetector::onDownloaded(const QString& typed, const PictureFetche
     emit pictureDownloaded(download.address, download.bytes);
     fetcher_->keepInCacheFile(download.bytes);
 
-    const auto size = readPictureSize(std::string_view(download.bytes.constData(), static_cast<size_t>(download.bytes.size())));
+    const auto size =
+        readPictureSize(std::string_view(download.bytes.constData(), static_cast<size_t>(download.bytes.size())));
     if (!size) {
         emit detectionFinished(typed, false);
         return;

@@ -31,8 +31,7 @@ QString recoveryFilePath()
 RecoveryFile::RecoveryFile(MainWindow& window) : QObject(&window), window_(window)
 {
     const platform::FileRead file = platform::readWholeFile(nativePath(recoveryFilePath()), kMaximumRecoveryBytes);
-    if (!file.error)
-        found_ = file.bytes;
+    if (!file.error) found_ = file.bytes;
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(kSaveDelayMs);
     connect(&saveTimer_, &QTimer::timeout, this, &RecoveryFile::save);
@@ -50,7 +49,8 @@ void RecoveryFile::save()
     const QString path = recoveryFilePath();
     std::error_code error;
     std::filesystem::create_directories(nativePath(path).parent_path(), error);
-    const platform::SaveResult written = platform::replaceFile(nativePath(path), settingsJson(window_.document().savedSettings()));
+    const platform::SaveResult written =
+        platform::replaceFile(nativePath(path), settingsJson(window_.document().savedSettings()));
     if (!written.ok())
         qCWarning(recoveryLog) << "cannot save the recovery file" << path << ":"
                                << QString::fromStdString(written.error.message());
@@ -58,8 +58,7 @@ void RecoveryFile::save()
 
 void RecoveryFile::offerRestore()
 {
-    if (found_.empty())
-        return;
+    if (found_.empty()) return;
     const SettingsFileReading reading = readSettingsJson(std::exchange(found_, {}));
     const bool usable = reading.settings && window_.settingsProblem(*reading.settings).isEmpty();
     if (usable && showMessage(QString::fromUtf8(kRestoreQuestion), QMessageBox::Ok | QMessageBox::Cancel,
@@ -70,11 +69,9 @@ void RecoveryFile::offerRestore()
         save();
         return;
     }
-    if (!usable)
-        qCWarning(recoveryLog) << "the recovery file holds no settings the window can show; it is removed";
+    if (!usable) qCWarning(recoveryLog) << "the recovery file holds no settings the window can show; it is removed";
     // Unless the designer has changed something meanwhile, nothing is left to recover.
-    if (!saveTimer_.isActive())
-        QFile::remove(recoveryFilePath());
+    if (!saveTimer_.isActive()) QFile::remove(recoveryFilePath());
 }
 
 }  // namespace zova

@@ -37,7 +37,6 @@ constexpr std::size_t kMaximumFileBytes = 16 * 1024 * 1024;
 
 const char* const kFolderKey = "settingsFiles/lastFolder";
 
-
 QString reasonOf(const std::error_code& error)
 {
     // The portable conditions: the system's own numbers (errno, Windows errors) compare
@@ -113,16 +112,15 @@ void refuse(const QString& path, const QString& why)
 // The per-user settings of the program: only the dialogs' folder so far.
 QSettings userSettings()
 {
-    return QSettings(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-                         QStringLiteral("/zovazedador.ini"),
-                     QSettings::IniFormat);
+    return QSettings(
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/zovazedador.ini"),
+        QSettings::IniFormat);
 }
 
 QString lastFolder()
 {
     const QString folder = userSettings().value(QString::fromLatin1(kFolderKey)).toString();
-    if (!folder.isEmpty() && QFileInfo(folder).isDir())
-        return folder;
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
@@ -146,11 +144,9 @@ void setChineseLabels(QFileDialog& dialog, const QString& accept)
 // The one local file that a drag carries; empty for anything else.
 QString draggedFile(const QMimeData* data)
 {
-    if (data == nullptr || !data->hasUrls())
-        return QString();
+    if (data == nullptr || !data->hasUrls()) return QString();
     const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile())
-        return QString();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return QString();
     return urls.front().toLocalFile();
 }
 
@@ -164,15 +160,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
-            return false;
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget == nullptr || (widget != &window_ && !window_.isAncestorOf(widget)))
-            return false;
+        if (widget == nullptr || (widget != &window_ && !window_.isAncestorOf(widget))) return false;
         auto* drop = static_cast<QDropEvent*>(event);
         const QString path = draggedFile(drop->mimeData());
-        if (path.isEmpty())
-            return false;
+        if (path.isEmpty()) return false;
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
         if (type == QEvent::Drop) {
@@ -242,15 +235,14 @@ bool openSettingsFile(MainWindow& window, const QString& path)
 
 bool saveSettingsFile(MainWindow& window, const QString& path)
 {
-    if (!confirmCharacters(window, CharacterUse::SaveSettings))
-        return false;
+    if (!confirmCharacters(window, CharacterUse::SaveSettings)) return false;
     if (window.document().hotspotsOutsidePicture() &&
         !showMessage(QString::fromUtf8(messages::kHotspotsOutsideOnSave), QMessageBox::Ok | QMessageBox::Cancel,
                      QMessageBox::Question))
         return false;
-    const platform::SaveResult written = platform::replaceFile(nativePath(path), settingsJson(window.document().savedSettings()));
-    if (written.ok())
-        return true;
+    const platform::SaveResult written =
+        platform::replaceFile(nativePath(path), settingsJson(window.document().savedSettings()));
+    if (written.ok()) return true;
     showMessage(QStringLiteral("保存设置失败：无法写入“%1”（%2）。\n已有的文件保持原样。")
                     .arg(QDir::toNativeSeparators(path), reasonOf(written.error)));
     return false;
@@ -266,13 +258,11 @@ void openSettingsWithDialog(MainWindow& window)
     // The carousels generated lately are one click away.
     const QString history = settingsHistoryFolder();
     QDir().mkpath(history);
-    dialog.setSidebarUrls({QUrl::fromLocalFile(lastFolder()), QUrl::fromLocalFile(history),
-                           QUrl::fromLocalFile(QDir::homePath())});
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
+    dialog.setSidebarUrls(
+        {QUrl::fromLocalFile(lastFolder()), QUrl::fromLocalFile(history), QUrl::fromLocalFile(QDir::homePath())});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString path = dialog.selectedFiles().constFirst();
-    if (openSettingsFile(window, path) && !path.startsWith(history))
-        rememberFolder(path);
+    if (openSettingsFile(window, path) && !path.startsWith(history)) rememberFolder(path);
 }
 
 void saveSettingsWithDialog(MainWindow& window)
@@ -286,15 +276,13 @@ void saveSettingsWithDialog(MainWindow& window)
     // Asked below, in the program's own words.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.selectFile(QString::fromStdString(settingsFileName(currentLocalDateTime())));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString path = dialog.selectedFiles().constFirst();
     if (QFileInfo::exists(path) &&
         !showMessage(QStringLiteral("“%1”已经存在，要替换它吗？").arg(QDir::toNativeSeparators(path)),
                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Question))
         return;
-    if (saveSettingsFile(window, path))
-        rememberFolder(path);
+    if (saveSettingsFile(window, path)) rememberFolder(path);
 }
 
 std::filesystem::path nativePath(const QString& path) { return platform::utf8Path(path.toUtf8().toStdString()); }
@@ -352,7 +340,8 @@ void fillRecentCarouselsMenu(MainWindow& window, QMenu& menu)
         const QString time = entry.generated.isValid() ? entry.generated.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                                        : QFileInfo(entry.path).fileName();
         const QString picture = entry.firstPicture.isEmpty() ? QStringLiteral("（没有图片地址）") : entry.firstPicture;
-        QAction* action = menu.addAction(QStringLiteral("%1  %2").arg(time, metrics.elidedText(picture, Qt::ElideMiddle, 360)));
+        QAction* action =
+            menu.addAction(QStringLiteral("%1  %2").arg(time, metrics.elidedText(picture, Qt::ElideMiddle, 360)));
         action->setToolTip(picture);
         const QString path = entry.path;
         QObject::connect(action, &QAction::triggered, &window, [&window, path] { openSettingsFile(window, path); });

@@ -39,8 +39,7 @@ std::future<void>& fontConfigurationRead()
 void startReadingFontConfiguration()
 {
     std::future<void>& read = fontConfigurationRead();
-    if (read.valid())
-        return;
+    if (read.valid()) return;
     try {
         read = std::async(std::launch::async, [] { platform::readFontConfiguration(); });
     } catch (const std::system_error&) {
@@ -50,12 +49,12 @@ void startReadingFontConfiguration()
 
 QStringList registerUiFonts()
 {
-    if (fontConfigurationRead().valid())
-        fontConfigurationRead().wait();
+    if (fontConfigurationRead().valid()) fontConfigurationRead().wait();
     QStringList available;
     for (BuiltInFont& font : builtInFonts) {
         // Registered earlier in this application's life: the database still knows the id.
-        if (font.id >= 0 && QFontDatabase::applicationFontFamilies(font.id) == QStringList{QLatin1String(font.family)}) {
+        if (font.id >= 0 &&
+            QFontDatabase::applicationFontFamilies(font.id) == QStringList{QLatin1String(font.family)}) {
             available.append(QLatin1String(font.family));
             continue;
         }
@@ -67,17 +66,17 @@ QStringList registerUiFonts()
         }
         // The resource is stored uncompressed: the font database reads it in place, and
         // only the pages of the glyphs drawn are ever loaded.
-        const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
-            ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size())
-            : resource.uncompressedData();
+        const QByteArray data =
+            resource.compressionAlgorithm() == QResource::NoCompression
+                ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size())
+                : resource.uncompressedData();
         const int id = QFontDatabase::addApplicationFontFromData(data);
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         // Exactly the one family expected, or it is not the font the window was made for.
         if (id < 0 || families != QStringList{QLatin1String(font.family)}) {
             qCWarning(lcFonts) << "could not register" << font.resource << "(families:" << families
                                << ") - the installed fonts are used";
-            if (id >= 0)
-                QFontDatabase::removeApplicationFont(id);
+            if (id >= 0) QFontDatabase::removeApplicationFont(id);
             continue;
         }
         font.id = id;

@@ -8,8 +8,8 @@
 #include "generator/carousel_rules.h"
 
 #include <QCheckBox>
-#include <QList>
 #include <QLineEdit>
+#include <QList>
 #include <QScopedValueRollback>
 #include <QTabWidget>
 
@@ -19,13 +19,20 @@ QVector<MainWindow::TextBox> MainWindow::textBoxes() const
 {
     const Controls& c = controls_;
     return {
-        {&CarouselSettings::moduleWidth, c.moduleWidth},         {&CarouselSettings::moduleHeight, c.moduleHeight},
-        {&CarouselSettings::cutAbove, c.cutAbove},               {&CarouselSettings::cutBelow, c.cutBelow},
-        {&CarouselSettings::slideInterval, c.slideInterval},     {&CarouselSettings::arrowDistance, c.arrowDistance},
-        {&CarouselSettings::leftArrowImage, c.leftArrowImage},   {&CarouselSettings::rightArrowImage, c.rightArrowImage},
-        {&CarouselSettings::defaultColour, c.defaultColour},     {&CarouselSettings::focusColour, c.focusColour},
-        {&CarouselSettings::cardWidth, c.cardWidth},             {&CarouselSettings::cardHeight, c.cardHeight},
-        {&CarouselSettings::thumbWidth, c.thumbWidth},           {&CarouselSettings::borderThickness, c.borderThickness},
+        {&CarouselSettings::moduleWidth, c.moduleWidth},
+        {&CarouselSettings::moduleHeight, c.moduleHeight},
+        {&CarouselSettings::cutAbove, c.cutAbove},
+        {&CarouselSettings::cutBelow, c.cutBelow},
+        {&CarouselSettings::slideInterval, c.slideInterval},
+        {&CarouselSettings::arrowDistance, c.arrowDistance},
+        {&CarouselSettings::leftArrowImage, c.leftArrowImage},
+        {&CarouselSettings::rightArrowImage, c.rightArrowImage},
+        {&CarouselSettings::defaultColour, c.defaultColour},
+        {&CarouselSettings::focusColour, c.focusColour},
+        {&CarouselSettings::cardWidth, c.cardWidth},
+        {&CarouselSettings::cardHeight, c.cardHeight},
+        {&CarouselSettings::thumbWidth, c.thumbWidth},
+        {&CarouselSettings::borderThickness, c.borderThickness},
         {&CarouselSettings::borderColour, c.borderColour},
     };
 }
@@ -80,8 +87,7 @@ void MainWindow::restoreState(const WindowState& state)
 
 void MainWindow::showSettings(const SavedSettings& saved)
 {
-    if (saved.carousel.groups.empty())
-        return;  // not settings at all (settingsProblem says so)
+    if (saved.carousel.groups.empty()) return;  // not settings at all (settingsProblem says so)
     asOneStep([&] {
         // The width and height are the file's: neither a detection still loading nor the new
         // first address may replace them.

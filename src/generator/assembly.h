@@ -8,8 +8,7 @@
 namespace zova {
 
 // Pure: no window, file, network or clipboard access; never fails.
-Text assembleModuleText(const CarouselSettings& settings, const TemplateSet& templates,
-                        const DateTime& generationTime);
+Text assembleModuleText(const CarouselSettings& settings, const TemplateSet& templates, const DateTime& generationTime);
 
 // The links a group's hotspots make in the module: each a plain link over its slide, placed
 // in percent of the picture (the module's width and height), so that it moves and scales

@@ -35,9 +35,9 @@ const TextRule kTextRules[] = {
 
 // The settings file's key of each box, in the order of kTextRules.
 const char* const kKeys[] = {
-    "moduleWidth",   "moduleHeight",   "cutAbove",       "cutBelow",   "slideInterval",
-    "arrowDistance", "leftArrowImage", "rightArrowImage", "defaultColour", "focusColour",
-    "cardWidth",     "cardHeight",     "thumbWidth",     "borderThickness", "borderColour",
+    "moduleWidth",   "moduleHeight",   "cutAbove",        "cutBelow",        "slideInterval",
+    "arrowDistance", "leftArrowImage", "rightArrowImage", "defaultColour",   "focusColour",
+    "cardWidth",     "cardHeight",     "thumbWidth",      "borderThickness", "borderColour",
 };
 static_assert(std::size(kKeys) == std::size(kTextRules));
 
@@ -62,8 +62,7 @@ void checkBox(const Text& text, const std::string& caption, int longest, bool di
 
 bool firstPictureMissing(const CarouselSettings& settings)
 {
-    if (settings.groups.empty())
-        return true;
+    if (settings.groups.empty()) return true;
     const Text& address = settings.groups.front().pictureAddress;
     return address.empty() || localToUtf8(address) == kFirstPicturePlaceholder;
 }
@@ -86,23 +85,18 @@ std::string linkBoxCaption(std::size_t index) { return "第" + std::to_string(in
 std::string boxCaption(std::string_view key)
 {
     for (std::size_t i = 0; i < std::size(kKeys); ++i) {
-        if (key == kKeys[i])
-            return kTextRules[i].caption;
+        if (key == kKeys[i]) return kTextRules[i].caption;
     }
     // "groups[<index>].<field>"
     constexpr std::string_view kGroups = "groups[";
-    if (key.substr(0, kGroups.size()) != kGroups)
-        return {};
+    if (key.substr(0, kGroups.size()) != kGroups) return {};
     const std::string_view rest = key.substr(kGroups.size());
     std::size_t index = 0;
     const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), index);
-    if (error != std::errc() || end == rest.data())
-        return {};
+    if (error != std::errc() || end == rest.data()) return {};
     const std::string_view field(end, static_cast<std::size_t>(rest.data() + rest.size() - end));
-    if (field == "].pictureAddress")
-        return pictureBoxCaption(index);
-    if (field == "].linkAddress")
-        return linkBoxCaption(index);
+    if (field == "].pictureAddress") return pictureBoxCaption(index);
+    if (field == "].linkAddress") return linkBoxCaption(index);
     return {};
 }
 
@@ -128,7 +122,8 @@ std::vector<SettingsProblem> settingsProblems(const CarouselSettings& settings, 
         checkBox(settings.*rule.field, rule.caption, rule.longest, rule.digitsOnly, problems);
     const std::size_t count = settings.groups.size();
     if (count == 0 || count > static_cast<std::size_t>(kMaximumGroups))
-        problems.push_back({SettingsProblem::Kind::GroupCount, {}, {}, count, static_cast<std::size_t>(kMaximumGroups)});
+        problems.push_back(
+            {SettingsProblem::Kind::GroupCount, {}, {}, count, static_cast<std::size_t>(kMaximumGroups)});
     for (std::size_t i = 0; i < count && i < static_cast<std::size_t>(kMaximumGroups); ++i) {
         checkBox(settings.groups[i].pictureAddress, pictureBoxCaption(i), kLongestBoxText, false, problems);
         checkBox(settings.groups[i].linkAddress, linkBoxCaption(i), kLongestBoxText, false, problems);

@@ -33,7 +33,8 @@ inline constexpr char kTemplatesNotLoaded[] = "模板尚未加载完成，请稍
 // Asked before a settings file is saved when a hotspot reaches outside the picture (the
 // module's width or height was made smaller after it was drawn).
 inline constexpr char kHotspotsOutsideOnSave[] =
-    "有热区超出了图片的范围（模块宽度×模块高度），保存的文件中只保留图片内的部分。\n点击确定继续保存，点击取消返回修改。";
+    "有热区超出了图片的范围（模块宽度×模块高度），保存的文件中只保留图片内的部分。\n点击确定继续保存，点击取消返回修改"
+    "。";
 // Asked before a module is made when a group has hotspots that the current template set
 // has no place for (a set downloaded before there were hotspots).
 inline constexpr char kHotspotsNotInTemplates[] =
@@ -54,7 +55,7 @@ struct TextRule {
     Text CarouselSettings::*field;
     const char* caption;  // as messages name the box (UTF-8)
     bool digitsOnly;
-    int longest;          // UTF-16 units
+    int longest;  // UTF-16 units
 };
 // Every box of the window but the groups' address boxes, window order.
 std::span<const TextRule> textRules();

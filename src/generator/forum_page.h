@@ -5,8 +5,9 @@
 
 namespace zova {
 
-extern const char* const kTemplateBodyStart;  // <table cellspacing="0" cellpadding="0"><tr><td class="t_f" id="postmessage_4">
-extern const char* const kTemplateBodyEnd;    // </td></tr></table>
+extern const char* const
+    kTemplateBodyStart;  // <table cellspacing="0" cellpadding="0"><tr><td class="t_f" id="postmessage_4">
+extern const char* const kTemplateBodyEnd;  // </td></tr></table>
 
 // Cuts the post body out of a page already converted to GBK, undoes the forum's
 // escaping and splits it at "|" into at most four parts (missing parts stay empty).

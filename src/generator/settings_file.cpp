@@ -73,8 +73,7 @@ struct Stop {
 
 Text textOf(const Json& value, const std::string& key)
 {
-    if (!value.is_string())
-        wrongType(key, Fault::Expected::String);
+    if (!value.is_string()) wrongType(key, Fault::Expected::String);
     const std::string& utf8 = value.get_ref<const std::string&>();
     if (utf8.find('\0') != std::string::npos) {
         // A text ends at a NUL: what follows it would be lost without a word.
@@ -88,18 +87,15 @@ Text textOf(const Json& value, const std::string& key)
 
 bool boolOf(const Json& value, const std::string& key)
 {
-    if (!value.is_boolean())
-        wrongType(key, Fault::Expected::Boolean);
+    if (!value.is_boolean()) wrongType(key, Fault::Expected::Boolean);
     return value.get<bool>();
 }
 
 void checkVersion(const Json& root)
 {
     const auto found = root.find(kVersionKey);
-    if (found == root.end())
-        return;
-    if (!found->is_number_integer())
-        wrongType(kVersionKey, Fault::Expected::Integer);
+    if (found == root.end()) return;
+    if (!found->is_number_integer()) wrongType(kVersionKey, Fault::Expected::Integer);
     // Non-negative numbers arrive unsigned; a huge one is simply an unknown version.
     const long long version =
         found->is_number_unsigned()
@@ -126,21 +122,18 @@ void checkVersion(const Json& root)
 // bounds refuse it later).
 int pixelsOf(const Json& value, const std::string& key, long long minimum)
 {
-    if (!value.is_number_integer())
-        wrongType(key, Fault::Expected::Integer);
+    if (!value.is_number_integer()) wrongType(key, Fault::Expected::Integer);
     const long long number =
         value.is_number_unsigned()
             ? static_cast<long long>(std::min<unsigned long long>(value.get<unsigned long long>(), INT_MAX))
             : std::clamp<long long>(value.get<long long>(), INT_MIN, INT_MAX);
-    if (number < minimum)
-        belowMinimum(key, minimum);
+    if (number < minimum) belowMinimum(key, minimum);
     return static_cast<int>(number);
 }
 
 Hotspot hotspotOf(const Json& value, const std::string& where, std::vector<std::string>& unknownKeys)
 {
-    if (!value.is_object())
-        wrongType(where, Fault::Expected::Object);
+    if (!value.is_object()) wrongType(where, Fault::Expected::Object);
     struct Place {
         const char* key;
         int Hotspot::*field;
@@ -152,8 +145,7 @@ Hotspot hotspotOf(const Json& value, const std::string& where, std::vector<std::
     for (const Place& place : kPlaces) {
         // The rectangle has no default: every side is given.
         const auto found = value.find(place.key);
-        if (found == value.end())
-            wrongType(where + "." + place.key, Fault::Expected::Integer);
+        if (found == value.end()) wrongType(where + "." + place.key, Fault::Expected::Integer);
         hotspot.*place.field = pixelsOf(*found, where + "." + place.key, place.minimum);
     }
     for (const auto& [key, item] : value.items()) {
@@ -169,8 +161,7 @@ Hotspot hotspotOf(const Json& value, const std::string& where, std::vector<std::
 
 std::vector<Hotspot> hotspotsOf(const Json& value, const std::string& where, std::vector<std::string>& unknownKeys)
 {
-    if (!value.is_array())
-        wrongType(where, Fault::Expected::Array);
+    if (!value.is_array()) wrongType(where, Fault::Expected::Array);
     if (value.size() > kMaximumHotspotsPerGroup) {
         Fault fault;
         fault.kind = Fault::Kind::TooManyHotspots;
@@ -194,8 +185,7 @@ void checkHotspotsInside(const CarouselSettings& settings)
         const std::vector<Hotspot>& hotspots = settings.groups[g].hotspots;
         for (std::size_t h = 0; h < hotspots.size(); ++h) {
             const Hotspot& spot = hotspots[h];
-            if (0LL + spot.x + spot.width <= width && 0LL + spot.y + spot.height <= height)
-                continue;
+            if (0LL + spot.x + spot.width <= width && 0LL + spot.y + spot.height <= height) continue;
             Fault fault;
             fault.kind = Fault::Kind::OutsidePicture;
             fault.key = std::string(kGroupsKey) + "[" + std::to_string(g) + "].hotspots[" + std::to_string(h) + "]";
@@ -209,12 +199,10 @@ void checkHotspotsInside(const CarouselSettings& settings)
 ImageGroup groupOf(const Json& value, std::size_t index, std::vector<std::string>& unknownKeys)
 {
     const std::string where = std::string(kGroupsKey) + "[" + std::to_string(index) + "]";
-    if (!value.is_object())
-        wrongType(where, Fault::Expected::Object);
+    if (!value.is_object()) wrongType(where, Fault::Expected::Object);
     // The first group starts from the window's sample picture; the others are empty.
     ImageGroup group;
-    if (index == 0)
-        group = CarouselSettings{}.groups.front();
+    if (index == 0) group = CarouselSettings{}.groups.front();
     for (const auto& [key, item] : value.items()) {
         if (key == "pictureAddress")
             group.pictureAddress = textOf(item, where + ".pictureAddress");
@@ -230,8 +218,7 @@ ImageGroup groupOf(const Json& value, std::size_t index, std::vector<std::string
 
 std::vector<ImageGroup> groupsOf(const Json& value, std::vector<std::string>& unknownKeys)
 {
-    if (!value.is_array())
-        wrongType(kGroupsKey, Fault::Expected::Array);
+    if (!value.is_array()) wrongType(kGroupsKey, Fault::Expected::Array);
     Fault fault;
     if (value.empty()) {
         fault.kind = Fault::Kind::NoGroups;
@@ -305,8 +292,7 @@ std::string utf8Of(const Text& text) { return localToUtf8(text); }
 
 SettingsFileReading readSettingsJson(std::string_view utf8)
 {
-    if (utf8.substr(0, 3) == "\xEF\xBB\xBF")
-        utf8.remove_prefix(3);
+    if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
     SettingsFileReading reading;
     Json root;
     try {

@@ -30,16 +30,16 @@ struct SavedSettings {
 
 struct SettingsFileFault {
     enum class Kind {
-        NotJson,         // detail: the parser's message; line and column of the fault
-        NotAnObject,     // the file holds JSON, but not an object
-        WrongType,       // key: where; expected: what it must be
-        UnknownVersion,  // version: the file's version
-        NoGroups,        // "groups" is an empty array
-        TooManyGroups,   // count: the number of groups in the file
+        NotJson,          // detail: the parser's message; line and column of the fault
+        NotAnObject,      // the file holds JSON, but not an object
+        WrongType,        // key: where; expected: what it must be
+        UnknownVersion,   // version: the file's version
+        NoGroups,         // "groups" is an empty array
+        TooManyGroups,    // count: the number of groups in the file
         TooManyHotspots,  // key: the group's "groups[2].hotspots"; count: how many it holds
         BelowMinimum,     // key: the hotspot's field, "groups[2].hotspots[0].width"; minimum
         OutsidePicture,   // key: the hotspot, "groups[2].hotspots[0]"; pictureWidth, pictureHeight
-        NulInText,       // key: the text that holds a NUL (U+0000), which no text keeps
+        NulInText,        // key: the text that holds a NUL (U+0000), which no text keeps
     };
     enum class Expected { String, Boolean, Object, Array, Integer, NavigationStyle };
 
@@ -58,9 +58,9 @@ struct SettingsFileFault {
 };
 
 struct SettingsFileReading {
-    std::optional<SavedSettings> settings;  // set when the file is good
+    std::optional<SavedSettings> settings;   // set when the file is good
     std::optional<SettingsFileFault> fault;  // set when it is not
-    std::vector<std::string> unknownKeys;     // ignored keys, as "key" or "groups[2].key"
+    std::vector<std::string> unknownKeys;    // ignored keys, as "key" or "groups[2].key"
 };
 
 // Reads settings from the bytes of a file (UTF-8; a leading byte-order mark is skipped).

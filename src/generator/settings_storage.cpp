@@ -30,21 +30,17 @@ bool parseHistoryName(std::string_view name, std::string& stamp, long& sequence)
     name.remove_suffix(suffix.size());
     for (std::size_t i = 0; i < kStampPattern.size(); ++i) {
         const bool digit = name[i] >= '0' && name[i] <= '9';
-        if (kStampPattern[i] == 'd' ? !digit : name[i] != kStampPattern[i])
-            return false;
+        if (kStampPattern[i] == 'd' ? !digit : name[i] != kStampPattern[i]) return false;
     }
     stamp = std::string(name.substr(0, kStampPattern.size()));
     std::string_view rest = name.substr(kStampPattern.size());
     sequence = 1;
-    if (rest.empty())
-        return true;
-    if (rest.size() < 2 || rest.size() > 6 || rest.front() != '_')
-        return false;
+    if (rest.empty()) return true;
+    if (rest.size() < 2 || rest.size() > 6 || rest.front() != '_') return false;
     rest.remove_prefix(1);
     sequence = 0;
     for (const char c : rest) {
-        if (c < '0' || c > '9')
-            return false;
+        if (c < '0' || c > '9') return false;
         sequence = sequence * 10 + (c - '0');
     }
     return true;
@@ -78,7 +74,8 @@ std::vector<fs::path> historyFiles(const fs::path& folder)
         std::string stamp;
         long sequence = 0;
         std::error_code typeError;
-        if (it->is_regular_file(typeError) && parseHistoryName(platform::pathUtf8(it->path().filename()), stamp, sequence))
+        if (it->is_regular_file(typeError) &&
+            parseHistoryName(platform::pathUtf8(it->path().filename()), stamp, sequence))
             entries.push_back({std::move(stamp), sequence, it->path()});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -105,9 +102,9 @@ platform::SaveResult addHistoryEntry(const fs::path& folder, const DateTime& mom
     int sequence = 1;
     while (fs::exists(fs::symlink_status(folder / platform::utf8Path(settingsFileName(moment, sequence)), error)))
         ++sequence;
-    const platform::SaveResult result = platform::replaceFile(folder / platform::utf8Path(settingsFileName(moment, sequence)), bytes);
-    if (!result.ok())
-        return result;
+    const platform::SaveResult result =
+        platform::replaceFile(folder / platform::utf8Path(settingsFileName(moment, sequence)), bytes);
+    if (!result.ok()) return result;
     const std::vector<fs::path> files = historyFiles(folder);
     for (std::size_t i = 0; i + keep < files.size(); ++i)
         fs::remove(files[i], error);

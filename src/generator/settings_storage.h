@@ -29,6 +29,6 @@ std::vector<std::filesystem::path> historyFiles(const std::filesystem::path& fol
 // Writes one entry named after the moment, creating the folder when needed, and then
 // removes the oldest entries beyond `keep`.
 platform::SaveResult addHistoryEntry(const std::filesystem::path& folder, const DateTime& moment,
-                                const std::string& bytes, std::size_t keep = kHistoryLength);
+                                     const std::string& bytes, std::size_t keep = kHistoryLength);
 
 }  // namespace zova

@@ -23,8 +23,7 @@ struct TemplateSet {
     }
     bool isEmpty() const
     {
-        return cardPageTemplate.empty() && slideFragment.empty() && thumbPageTemplate.empty() &&
-               thumbFragment.empty();
+        return cardPageTemplate.empty() && slideFragment.empty() && thumbPageTemplate.empty() && thumbFragment.empty();
     }
     friend bool operator==(const TemplateSet&, const TemplateSet&) = default;
 };

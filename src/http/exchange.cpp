@@ -135,8 +135,7 @@ std::string runExchange(const Text& url, HttpOptions& options) {
         options.failure = result.failure;
         options.failureKind = result.failure.empty() ? HttpFailure::None : result.failureKind;
     }
-    if (!options.failure.empty() && options.failureKind == HttpFailure::None)
-        options.failureKind = HttpFailure::Other;
+    if (!options.failure.empty() && options.failureKind == HttpFailure::None) options.failureKind = HttpFailure::Other;
 
     // A failed exchange keeps whatever body arrived before the failure.
     Text responseHeaders;

@@ -33,8 +33,7 @@ const char* statusMessage(Status status)
 
 std::uint32_t readLE32(const std::uint8_t* p)
 {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
 void writeLE32(std::uint8_t* p, std::uint32_t v)
@@ -50,8 +49,7 @@ Buffer::Buffer(Buffer&& other) noexcept
       data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       reserved_(std::exchange(other.reserved_, 0))
-{
-}
+{}
 
 Buffer& Buffer::operator=(Buffer&& other) noexcept
 {
@@ -90,8 +88,7 @@ void Buffer::release()
     reserved_ = 0;
 }
 
-Status checkTrailer(std::uint64_t fileSize, const std::uint8_t trailer[kTrailerSize],
-                    std::uint32_t& archiveLength)
+Status checkTrailer(std::uint64_t fileSize, const std::uint8_t trailer[kTrailerSize], std::uint32_t& archiveLength)
 {
     if (fileSize < kTrailerSize || fileSize - kTrailerSize < kMinTrailerPosition)
         return Status::InvalidData;
@@ -146,8 +143,7 @@ bool isPlainName(const std::string& name)
     return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
-Status folderName(const std::uint8_t* archive, std::size_t length, std::string& name,
-                  std::size_t& storedLength)
+Status folderName(const std::uint8_t* archive, std::size_t length, std::string& name, std::size_t& storedLength)
 {
     if (length <= kArchiveHeaderSize)
         return Status::InvalidData;
@@ -185,9 +181,8 @@ Status readInnerHeader(const ArchiveReader& read, std::size_t length, const std:
     return Status::Ok;
 }
 
-Status inflateStream(const ArchiveReader& read, std::size_t length, const std::uint8_t key[4],
-                     std::size_t streamOffset, std::size_t limit, const PayloadTaker& take, std::size_t& produced,
-                     const BufferMemory* memory)
+Status inflateStream(const ArchiveReader& read, std::size_t length, const std::uint8_t key[4], std::size_t streamOffset,
+                     std::size_t limit, const PayloadTaker& take, std::size_t& produced, const BufferMemory* memory)
 {
     produced = 0;
     // Pieces of the stream, unscrambled as they are read, and runs of the payload. The
@@ -348,8 +343,7 @@ Status EntryWalker::finish() const
     return invalid_ || part_ != Part::Name || !name_.empty() ? Status::InvalidData : Status::Ok;
 }
 
-Status walkEntries(const std::uint8_t* payload, std::size_t length, std::vector<Entry>& entries,
-                   int& kernelIndex)
+Status walkEntries(const std::uint8_t* payload, std::size_t length, std::vector<Entry>& entries, int& kernelIndex)
 {
     EntryWalker walker;
     walker.feed(payload, length);

@@ -95,8 +95,7 @@ private:
 // The launcher's first check of its own file: the trailer (the file's last 8 bytes)
 // against the file size, giving the archive length L. InvalidData when the file is too
 // short, the magic is wrong, or L is not within 4 <= L < fileSize - 8 (L taken as signed).
-Status checkTrailer(std::uint64_t fileSize, const std::uint8_t trailer[kTrailerSize],
-                    std::uint32_t& archiveLength);
+Status checkTrailer(std::uint64_t fileSize, const std::uint8_t trailer[kTrailerSize], std::uint32_t& archiveLength);
 
 // Once the archive is read: it must start with the archive magic (ReadArchiveFailed
 // otherwise).
@@ -121,8 +120,7 @@ bool isPlainName(const std::string& name);
 // After unscrambling: the extraction folder's name, the stored one or "R_N%X" of the
 // folder number; storedLength receives n. InvalidData when the stored name has no
 // terminating NUL inside the archive or is not a plain name.
-Status folderName(const std::uint8_t* archive, std::size_t length, std::string& name,
-                  std::size_t& storedLength);
+Status folderName(const std::uint8_t* archive, std::size_t length, std::string& name, std::size_t& storedLength);
 
 // After the folder name: the inner header, giving where the zlib stream starts and the
 // payload size U it states. InvalidData unless L - 20 > 0, the inner magic is right and U
@@ -140,8 +138,8 @@ using PayloadTaker = std::function<void(const std::uint8_t* bytes, std::size_t n
 // accepted (DecompressFailed otherwise), and bytes after the stream's end are ignored. A
 // piece that cannot be read gives ReadArchiveFailed. `produced` is the payload's length.
 // Its buffer of pieces comes from `memory` when one is given, else from the C heap.
-Status inflateStream(const ArchiveReader& read, std::size_t length, const std::uint8_t key[4],
-                     std::size_t streamOffset, std::size_t limit, const PayloadTaker& take, std::size_t& produced,
+Status inflateStream(const ArchiveReader& read, std::size_t length, const std::uint8_t key[4], std::size_t streamOffset,
+                     std::size_t limit, const PayloadTaker& take, std::size_t& produced,
                      const BufferMemory* memory = nullptr);
 
 // Both of the above into a buffer of U bytes. U above maxUnpacked is treated like memory
@@ -199,8 +197,7 @@ private:
 };
 
 // The same walk over a payload held whole.
-Status walkEntries(const std::uint8_t* payload, std::size_t length, std::vector<Entry>& entries,
-                   int& kernelIndex);
+Status walkEntries(const std::uint8_t* payload, std::size_t length, std::vector<Entry>& entries, int& kernelIndex);
 
 // True for "krnln.fnr" and "krnln.fne" in any letter case.
 bool isKernelName(const std::string& name);
@@ -214,8 +211,7 @@ struct Unpacked {
 
 // Everything above on a whole file held in memory, in the launcher's order of checks.
 // NoKernel when the walk succeeded but no entry is the kernel library.
-Status readImage(const std::uint8_t* file, std::size_t size, Unpacked& out,
-                 std::size_t maxUnpacked = SIZE_MAX);
+Status readImage(const std::uint8_t* file, std::size_t size, Unpacked& out, std::size_t maxUnpacked = SIZE_MAX);
 
 // --- Writing (the packing tool and tests) ---
 
@@ -225,10 +221,10 @@ struct PackInput {
 };
 
 struct PackOptions {
-    std::string folderName;            // stored when not empty
+    std::string folderName;  // stored when not empty
     std::uint32_t folderNumber = 0;
     std::uint8_t key[4] = {0, 0, 0, 0};
-    int level = 9;                     // zlib compression level
+    int level = 9;  // zlib compression level
 };
 
 // The archive and its trailer, ready to be appended to the launcher. Empty on a zlib failure.

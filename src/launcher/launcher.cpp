@@ -1,8 +1,8 @@
 #include "launcher/launcher.h"
 
 #include "launcher/archive.h"
-#include "platform/launcher_platform.h"
 #include "launcher/program_block.h"
+#include "platform/launcher_platform.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -129,8 +129,7 @@ class EntryFiles {
 public:
     EntryFiles(platform::FileHandle folder, const std::vector<Entry>& entries, const std::vector<bool>& same)
         : folder_(folder), entries_(entries), same_(same)
-    {
-    }
+    {}
     EntryFiles(const EntryFiles&) = delete;
     EntryFiles& operator=(const EntryFiles&) = delete;
     // A file cut short (the second pass failed) is dropped.

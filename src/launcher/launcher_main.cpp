@@ -7,9 +7,9 @@
 // load from the system's folder meanwhile.
 #ifndef ZOVA_KERNEL_LIBRARIES
 #ifdef _WIN32
-#define ZOVA_KERNEL_LIBRARIES                                                                            \
-    "ole32.dll:oleaut32.dll:shell32.dll:shlwapi.dll:gdi32.dll:imm32.dll:uxtheme.dll:dwmapi.dll:"          \
-    "comdlg32.dll:winmm.dll:ws2_32.dll:version.dll:userenv.dll:netapi32.dll:mpr.dll:authz.dll:"           \
+#define ZOVA_KERNEL_LIBRARIES                                                                    \
+    "ole32.dll:oleaut32.dll:shell32.dll:shlwapi.dll:gdi32.dll:imm32.dll:uxtheme.dll:dwmapi.dll:" \
+    "comdlg32.dll:winmm.dll:ws2_32.dll:version.dll:userenv.dll:netapi32.dll:mpr.dll:authz.dll:"  \
     "wtsapi32.dll:shcore.dll:d3d9.dll:d3d11.dll:dxgi.dll"
 #else
 #define ZOVA_KERNEL_LIBRARIES ""

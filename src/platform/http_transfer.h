@@ -26,14 +26,14 @@ enum class HttpFailure {
     Secure,         // no secure connection (the certificate, the TLS handshake)
     TooLarge,       // the body is larger than allowed
     Cancelled,
-    Helper,         // the network helper could not run or gave no answer
+    Helper,  // the network helper could not run or gave no answer
     Other,
 };
 
 struct HttpTransferRequest {
     std::string verb;  // "GET", "POST" or "HEAD"
     bool secure = false;
-    std::string host;    // lower-case
+    std::string host;  // lower-case
     int port = 80;
     std::string target;  // path and query, every byte already fit for the request line
     std::string userAgent;

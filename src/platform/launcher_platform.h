@@ -24,8 +24,8 @@ bool readAt(FileHandle file, std::uint64_t pos, void* into, std::size_t n);
 void closeFile(FileHandle file);
 
 // The directories that may hold the extraction folder, in order of preference: on POSIX
-// $XDG_RUNTIME_DIR, $TMPDIR, /tmp; on Windows the system's temporary folder. Each is an existing directory named by an absolute path,
-// listed once and ending with the path separator. Empty when there is none.
+// $XDG_RUNTIME_DIR, $TMPDIR, /tmp; on Windows the system's temporary folder. Each is an existing directory named by an
+// absolute path, listed once and ending with the path separator. Empty when there is none.
 std::vector<std::string> temporaryDirectories();
 
 struct ExtractionFolder {
@@ -38,8 +38,8 @@ struct ExtractionFolder {
 // with access for the user only, or taken when it is a real directory (not a link, junction
 // or other reparse point) owned by the user with no access for anybody else; otherwise the
 // next directory is tried. In a directory that others may write to, the folder's name ends
-// with "-<user id>" (Windows: the user's SID), so that other users' starts never take it. A folder on a file system that may not run programs
-// is taken only when no directory offers another.
+// with "-<user id>" (Windows: the user's SID), so that other users' starts never take it. A folder on a file system
+// that may not run programs is taken only when no directory offers another.
 bool openPrivateFolder(const std::vector<std::string>& dirs, const std::string& name, ExtractionFolder& folder);
 
 // Removes the partial files that starts which no longer run left in the folder; a file

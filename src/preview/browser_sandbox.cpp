@@ -10,17 +10,14 @@ namespace zova {
 
 bool sandboxBlocksBrowser(bool runningAsRoot, const char* disableSandboxVariable, const char* chromiumFlagsVariable)
 {
-    if (!runningAsRoot)
-        return false;
+    if (!runningAsRoot) return false;
     // The engine only asks whether this variable is set, whatever its value.
-    if (disableSandboxVariable != nullptr)
-        return false;
+    if (disableSandboxVariable != nullptr) return false;
     if (chromiumFlagsVariable != nullptr) {
         std::istringstream flags{std::string(chromiumFlagsVariable)};
         std::string flag;
         while (flags >> flag) {
-            if (flag == "--no-sandbox")
-                return false;
+            if (flag == "--no-sandbox") return false;
         }
     }
     return true;

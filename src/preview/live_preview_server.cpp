@@ -131,8 +131,7 @@ std::string liveScript()
 
 bool sameBytes(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     unsigned char differ = 0;
     for (std::size_t i = 0; i < a.size(); ++i)
         differ |= static_cast<unsigned char>(a[i] ^ b[i]);
@@ -143,8 +142,7 @@ std::uint64_t numberIn(std::string_view text)
 {
     std::uint64_t number = 0;
     for (const char c : text) {
-        if (c < '0' || c > '9' || number > (UINT64_MAX - 9) / 10)
-            return 0;
+        if (c < '0' || c > '9' || number > (UINT64_MAX - 9) / 10) return 0;
         number = number * 10 + static_cast<std::uint64_t>(c - '0');
     }
     return number;
@@ -194,8 +192,7 @@ struct LivePreviewServer::State {
 platform::LoopbackResponse LivePreviewServer::State::answer(const platform::LoopbackRequest& request)
 {
     std::unique_lock lock(mutex);
-    if (!sameBytes(request.host, host))
-        return plain(403, "forbidden: this server answers only at its own address\n");
+    if (!sameBytes(request.host, host)) return plain(403, "forbidden: this server answers only at its own address\n");
     if (request.hasOrigin && !sameBytes(request.origin, origin))
         return plain(403, "forbidden: requests from other sites are refused\n");
     if (request.method != "GET") {
@@ -204,15 +201,16 @@ platform::LoopbackResponse LivePreviewServer::State::answer(const platform::Loop
         return refused;
     }
     const std::string prefix = "/" + token + "/";
-    if (request.path.size() < prefix.size() || !sameBytes(std::string_view(request.path).substr(0, prefix.size()), prefix))
+    if (request.path.size() < prefix.size() ||
+        !sameBytes(std::string_view(request.path).substr(0, prefix.size()), prefix))
         return plain(404, "not found\n");
     const std::string_view rest = std::string_view(request.path).substr(prefix.size());
 
     platform::LoopbackResponse response;
     response.status = 200;
     // The address carries the token: the page's pictures and links must not get it.
-    response.headers = {{"Cache-Control", "no-store"}, {"Referrer-Policy", "no-referrer"},
-                        {"X-Content-Type-Options", "nosniff"}};
+    response.headers = {
+        {"Cache-Control", "no-store"}, {"Referrer-Policy", "no-referrer"}, {"X-Content-Type-Options", "nosniff"}};
     if (rest.empty()) {
         response.contentType = "text/html; charset=GBK";
         response.body = page;
@@ -220,8 +218,7 @@ platform::LoopbackResponse LivePreviewServer::State::answer(const platform::Loop
         response.contentType = "text/javascript; charset=utf-8";
         response.body = script;
     } else if (rest == "events") {
-        if (streams >= kMostStreams || ended)
-            return plain(503, "too many open pages\n");
+        if (streams >= kMostStreams || ended) return plain(503, "too many open pages\n");
         // The place is held while the answer lives: until the stream ends, or until the
         // connection goes before its stream began.
         ++streams;
@@ -231,8 +228,7 @@ platform::LoopbackResponse LivePreviewServer::State::answer(const platform::Loop
         });
         std::uint64_t after = 0;
         const std::string_view query = request.query;
-        if (query.substr(0, 6) == "after=")
-            after = numberIn(query.substr(6));
+        if (query.substr(0, 6) == "after=") after = numberIn(query.substr(6));
         after = std::max(after, numberIn(request.lastEventId));
         // Exactly so, without parameters (the stream is UTF-8 by definition): a cpp-httplib
         // built with compression compresses every other text type, and a compressor would
@@ -256,8 +252,7 @@ void LivePreviewServer::State::stream(std::uint64_t after, const platform::Strea
             const bool written = write(next);
             lock.lock();
             next.clear();
-            if (!written)
-                break;
+            if (!written) break;
         }
         if (ended) {
             lock.unlock();
@@ -270,8 +265,7 @@ void LivePreviewServer::State::stream(std::uint64_t after, const platform::Strea
             sent = number;
             continue;
         }
-        if (!changed.wait_for(lock, kStreamKeepAlive, [&] { return ended || number > sent; }))
-            next = ": \n\n";
+        if (!changed.wait_for(lock, kStreamKeepAlive, [&] { return ended || number > sent; })) next = ": \n\n";
     }
 }
 
@@ -288,13 +282,11 @@ std::string LivePreviewServer::address() const
 
 bool LivePreviewServer::start(std::string* problem)
 {
-    if (state_)
-        return true;
+    if (state_) return true;
     auto state = std::make_shared<State>();
     unsigned char secret[kTokenBytes];
     if (!platform::systemRandomBytes(secret, sizeof secret)) {
-        if (problem != nullptr)
-            *problem = "the system's random source cannot be read";
+        if (problem != nullptr) *problem = "the system's random source cannot be read";
         return false;
     }
     state->token = hex(secret, sizeof secret);
@@ -316,8 +308,7 @@ bool LivePreviewServer::start(std::string* problem)
 
 void LivePreviewServer::publish(const Text& moduleText)
 {
-    if (!state_)
-        return;
+    if (!state_) return;
     const Text composed = composePreviewPage(moduleText);
     std::lock_guard lock(state_->mutex);
     ++state_->number;
@@ -328,8 +319,7 @@ void LivePreviewServer::publish(const Text& moduleText)
 
 void LivePreviewServer::stop()
 {
-    if (!state_)
-        return;
+    if (!state_) return;
     {
         std::lock_guard lock(state_->mutex);
         state_->ended = true;

@@ -25,28 +25,23 @@ bool lengthIsValid(quint32 length) { return length != 0 && length <= static_cast
 
 qsizetype PreviewFrameReader::bytesWanted() const
 {
-    if (broken_)
-        return 0;
-    if (buffer_.size() < kLengthBytes)
-        return kLengthBytes - buffer_.size();
+    if (broken_) return 0;
+    if (buffer_.size() < kLengthBytes) return kLengthBytes - buffer_.size();
     const quint32 length = qFromBigEndian<quint32>(buffer_.constData());
-    if (!lengthIsValid(length))
-        return 0;
+    if (!lengthIsValid(length)) return 0;
     return std::max<qsizetype>(0, kLengthBytes + qsizetype(length) - buffer_.size());
 }
 
 std::optional<PreviewFrame> PreviewFrameReader::next()
 {
-    if (broken_ || buffer_.size() < kLengthBytes)
-        return std::nullopt;
+    if (broken_ || buffer_.size() < kLengthBytes) return std::nullopt;
     const quint32 length = qFromBigEndian<quint32>(buffer_.constData());
     if (!lengthIsValid(length)) {
         broken_ = true;
         buffer_.clear();
         return std::nullopt;
     }
-    if (static_cast<quint64>(buffer_.size()) < 4u + length)
-        return std::nullopt;
+    if (static_cast<quint64>(buffer_.size()) < 4u + length) return std::nullopt;
     PreviewFrame frame{static_cast<PreviewMessage>(buffer_.at(4)), buffer_.mid(5, length - 1)};
     buffer_.remove(0, 4 + length);
     return frame;

@@ -16,13 +16,13 @@ enum class PreviewMessage : char {
     UpdateModule = 'M',  // a GBK module text: put it into the open page's module area in place
     Evaluate = 'E',      // a script (UTF-8) to run in the open page; answered with Value
     // Preview process to program.
-    Ready = 'R',         // the process runs and its browser can start: it takes messages now
-    PageShown = 'S',     // the page of the latest ShowPage has loaded ("1" or "0": loaded well)
-    ModulePainted = 'U', // the module of the latest UpdateModule is on screen (payload: its sequence number)
-    Value = 'V',         // the JSON text of an Evaluate's result
-    WindowClosed = 'C',  // the designer closed the preview window; the process waits for the next page
-    Stopped = 'X',       // the browser stopped (payload: why, for the log); the process ends next
-    CannotStart = 'N',   // the browser cannot run here (payload: why); the process ends next
+    Ready = 'R',          // the process runs and its browser can start: it takes messages now
+    PageShown = 'S',      // the page of the latest ShowPage has loaded ("1" or "0": loaded well)
+    ModulePainted = 'U',  // the module of the latest UpdateModule is on screen (payload: its sequence number)
+    Value = 'V',          // the JSON text of an Evaluate's result
+    WindowClosed = 'C',   // the designer closed the preview window; the process waits for the next page
+    Stopped = 'X',        // the browser stopped (payload: why, for the log); the process ends next
+    CannotStart = 'N',    // the browser cannot run here (payload: why); the process ends next
 };
 
 // The longest message either side takes (a page is some tens of kilobytes; a module with

@@ -46,8 +46,7 @@ QString helperProblem()
             : QStringList{QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QLatin1Char('/') + name,
                           QCoreApplication::applicationDirPath() + QLatin1Char('/') + name};
     for (const QString& candidate : candidates) {
-        if (QFileInfo::exists(candidate))
-            return {};
+        if (QFileInfo::exists(candidate)) return {};
     }
     return QStringLiteral("the browser's helper program is missing (looked for %1)")
         .arg(candidates.join(QStringLiteral(", ")));
@@ -81,8 +80,7 @@ protected:
                 }
                 const qsizetype wanted = reader.bytesWanted();
                 const QByteArray bytes = readExactly(input, wanted);
-                if (bytes.size() < wanted)
-                    break;  // end of input, or the channel failed
+                if (bytes.size() < wanted) break;  // end of input, or the channel failed
                 reader.append(bytes);
             }
         }
@@ -95,8 +93,7 @@ private:
         QByteArray bytes;
         while (bytes.size() < size) {
             const QByteArray part = input.read(size - bytes.size());
-            if (part.isEmpty())
-                break;
+            if (part.isEmpty()) break;
             bytes += part;
         }
         return bytes;
@@ -123,18 +120,10 @@ public:
     void onMessage(char kind, const QByteArray& payload)
     {
         switch (static_cast<PreviewMessage>(kind)) {
-        case PreviewMessage::ShowPage:
-            showPage(payload);
-            break;
-        case PreviewMessage::UpdateModule:
-            updateModule(payload);
-            break;
-        case PreviewMessage::Evaluate:
-            evaluate(payload);
-            break;
-        default:
-            std::fprintf(stderr, "zova-preview: a message of unknown kind %d\n", int(kind));
-            break;
+        case PreviewMessage::ShowPage: showPage(payload); break;
+        case PreviewMessage::UpdateModule: updateModule(payload); break;
+        case PreviewMessage::Evaluate: evaluate(payload); break;
+        default: std::fprintf(stderr, "zova-preview: a message of unknown kind %d\n", int(kind)); break;
         }
     }
 
@@ -142,22 +131,19 @@ private:
     void showPage(const QByteArray& page)
     {
         PreviewWindow* window = windows_.open(page);
-        if (window == watched_)
-            return;
+        if (window == watched_) return;
         watched_ = window;
         connect(window, &PreviewWindow::pageLoaded, this,
                 [this](bool ok) { send(PreviewMessage::PageShown, ok ? "1" : "0"); });
         connect(window, &PreviewWindow::modulePainted, this,
                 [this](quint64 sequence) { send(PreviewMessage::ModulePainted, QByteArray::number(sequence)); });
         connect(window, &QObject::destroyed, this, [this] {
-            if (!stopping_)
-                send(PreviewMessage::WindowClosed);
+            if (!stopping_) send(PreviewMessage::WindowClosed);
         });
         connect(window, &PreviewWindow::browserStopped, this, [this](const QString& reason) {
             // A page whose browser is gone shows nothing: say so once, and end. The
             // engine may report the same end more than once.
-            if (stopping_)
-                return;
+            if (stopping_) return;
             stopping_ = true;
             send(PreviewMessage::Stopped, reason.toUtf8());
             QCoreApplication::exit(kBrowserStoppedStatus);
@@ -168,8 +154,7 @@ private:
     {
         PreviewWindow* window = windows_.current();
         const qsizetype space = payload.indexOf(' ');
-        if (window == nullptr || space < 0)
-            return;
+        if (window == nullptr || space < 0) return;
         window->updateModule(payload.mid(space + 1), payload.left(space).toULongLong());
     }
 
@@ -181,7 +166,8 @@ private:
             return;
         }
         window->view()->page()->runJavaScript(QString::fromUtf8(script), [this](const QVariant& value) {
-            send(PreviewMessage::Value, QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact));
+            send(PreviewMessage::Value,
+                 QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact));
         });
     }
 

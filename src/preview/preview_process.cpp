@@ -11,8 +11,7 @@ const char* const kPreviewProgramFileName = "zova-preview";
 
 PreviewProcess::PreviewProcess(QStringList programFolders, QObject* parent)
     : QObject(parent), programFolders_(std::move(programFolders))
-{
-}
+{}
 
 PreviewProcess::~PreviewProcess() { end(3000); }
 
@@ -22,8 +21,7 @@ QString PreviewProcess::programPath() const
 {
     for (const QString& folder : programFolders_) {
         const QFileInfo candidate(QDir(folder).filePath(QString::fromLatin1(kPreviewProgramFileName)));
-        if (candidate.isFile() && candidate.isExecutable())
-            return candidate.filePath();
+        if (candidate.isFile() && candidate.isExecutable()) return candidate.filePath();
     }
     return {};
 }
@@ -51,9 +49,10 @@ bool PreviewProcess::start()
         // A crash or kill is told by finished(); write errors end in it too.
     });
     connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
-        onFinished(process, status == QProcess::CrashExit
-                                ? QStringLiteral("the preview process ended abnormally: ") + process->errorString()
-                                : QStringLiteral("the preview process ended with exit code %1").arg(exitCode),
+        onFinished(process,
+                   status == QProcess::CrashExit
+                       ? QStringLiteral("the preview process ended abnormally: ") + process->errorString()
+                       : QStringLiteral("the preview process ended with exit code %1").arg(exitCode),
                    false);
     });
     process->start(program, {}, QIODevice::ReadWrite | QIODevice::Unbuffered);
@@ -64,10 +63,8 @@ bool PreviewProcess::showPage(const QByteArray& page)
 {
     // A process that has told why it ends takes no more pages, even while it is still on
     // its way out: it is ended now and a new one starts.
-    if (process_ != nullptr && told_)
-        end(0);
-    if (process_ == nullptr && !start())
-        return false;
+    if (process_ != nullptr && told_) end(0);
+    if (process_ == nullptr && !start()) return false;
     windowOpen_ = true;
     send(PreviewMessage::ShowPage, page);
     return true;
@@ -75,8 +72,7 @@ bool PreviewProcess::showPage(const QByteArray& page)
 
 quint64 PreviewProcess::updateModule(const QByteArray& moduleText)
 {
-    if (!windowOpen_)
-        return 0;
+    if (!windowOpen_) return 0;
     ++sequence_;
     send(PreviewMessage::UpdateModule, QByteArray::number(sequence_) + ' ' + moduleText);
     return sequence_;
@@ -95,29 +91,20 @@ void PreviewProcess::evaluate(const QString& script, std::function<void(const QB
 void PreviewProcess::send(PreviewMessage kind, const QByteArray& payload)
 {
     // Written when the process has started; what is written before waits in QProcess.
-    if (process_ != nullptr)
-        process_->write(previewFrame(kind, payload));
+    if (process_ != nullptr) process_->write(previewFrame(kind, payload));
 }
 
 void PreviewProcess::onOutput()
 {
-    if (process_ == nullptr)
-        return;
+    if (process_ == nullptr) return;
     reader_.append(process_->readAllStandardOutput());
     while (const std::optional<PreviewFrame> frame = reader_.next()) {
         switch (frame->kind) {
-        case PreviewMessage::Ready:
-            ready_ = true;
-            break;
-        case PreviewMessage::PageShown:
-            emit pageShown(frame->payload == "1");
-            break;
-        case PreviewMessage::ModulePainted:
-            emit modulePainted(frame->payload.toULongLong());
-            break;
+        case PreviewMessage::Ready: ready_ = true; break;
+        case PreviewMessage::PageShown: emit pageShown(frame->payload == "1"); break;
+        case PreviewMessage::ModulePainted: emit modulePainted(frame->payload.toULongLong()); break;
         case PreviewMessage::Value:
-            if (!evaluations_.isEmpty())
-                evaluations_.takeFirst()(frame->payload);
+            if (!evaluations_.isEmpty()) evaluations_.takeFirst()(frame->payload);
             break;
         case PreviewMessage::WindowClosed:
             windowOpen_ = false;
@@ -150,8 +137,7 @@ void PreviewProcess::onOutput()
 
 void PreviewProcess::onFinished(QProcess* process, const QString& reason, bool neverStarted)
 {
-    if (process != process_)
-        return;
+    if (process != process_) return;
     // Messages it sent before it ended come first.
     onOutput();
     process_ = nullptr;
@@ -162,8 +148,7 @@ void PreviewProcess::onFinished(QProcess* process, const QString& reason, bool n
     for (const auto& done : pending)
         done("[null]");
     qCWarning(lcPreview).noquote() << reason;
-    if (wasTold)
-        return;
+    if (wasTold) return;
     // A process that ends before it is ready is no preview program that can run here.
     if (neverStarted || !ready_)
         emit cannotStart(reason);
@@ -174,8 +159,7 @@ void PreviewProcess::onFinished(QProcess* process, const QString& reason, bool n
 void PreviewProcess::end(int waitMs)
 {
     QProcess* process = process_;
-    if (process == nullptr)
-        return;
+    if (process == nullptr) return;
     // No message about this end.
     process_ = nullptr;
     windowOpen_ = false;

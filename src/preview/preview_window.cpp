@@ -151,8 +151,7 @@ protected:
         if (message.startsWith(QLatin1String(kPaintedNote))) {
             bool ok = false;
             const quint64 sequence = message.mid(qsizetype(qstrlen(kPaintedNote))).toULongLong(&ok);
-            if (ok)
-                emit painted(sequence);
+            if (ok) emit painted(sequence);
             return;
         }
         QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
@@ -169,12 +168,13 @@ QString scriptArguments(const QJsonArray& arguments)
 // updates.
 QString findAreaScript()
 {
-    return QStringLiteral("(function (args) {\n"
-                          "  var area = (%1)(args[0], args[1]);\n"
-                          "  if (!area) return false;\n"
-                          "  window.__zovaModuleArea = area;\n"
-                          "  return true;\n"
-                          "})(%2)")
+    return QStringLiteral(
+               "(function (args) {\n"
+               "  var area = (%1)(args[0], args[1]);\n"
+               "  if (!area) return false;\n"
+               "  window.__zovaModuleArea = area;\n"
+               "  return true;\n"
+               "})(%2)")
         .arg(QString::fromUtf8(kFindModuleAreaFunction), QStringLiteral("%1"));
 }
 
@@ -182,13 +182,15 @@ QString findAreaScript()
 // goes out two frames later, once the frame with it has been drawn.
 QString putModuleScript()
 {
-    return QStringLiteral("(function (args) {\n"
-                          "  var area = window.__zovaModuleArea;\n"
-                          "  if (!area || !area.isConnected) return false;\n"
-                          "  (%1)(area, args[0]);\n"
-                          "  requestAnimationFrame(function () { requestAnimationFrame(function () { console.info(args[1] + args[2]); }); });\n"
-                          "  return true;\n"
-                          "})(%2)")
+    return QStringLiteral(
+               "(function (args) {\n"
+               "  var area = window.__zovaModuleArea;\n"
+               "  if (!area || !area.isConnected) return false;\n"
+               "  (%1)(area, args[0]);\n"
+               "  requestAnimationFrame(function () { requestAnimationFrame(function () { console.info(args[1] + "
+               "args[2]); }); });\n"
+               "  return true;\n"
+               "})(%2)")
         .arg(QString::fromUtf8(kPutModuleFunction), QStringLiteral("%1"));
 }
 
@@ -201,8 +203,7 @@ Q_CONSTRUCTOR_FUNCTION(registerAtLoad)
 
 void registerPreviewScheme()
 {
-    if (!QWebEngineUrlScheme::schemeByName(kPreviewScheme).name().isEmpty())
-        return;
+    if (!QWebEngineUrlScheme::schemeByName(kPreviewScheme).name().isEmpty()) return;
     QWebEngineUrlScheme scheme(kPreviewScheme);
     // With a port: a scheme-relative picture address may name one ("//127.0.0.1:8080/a.png").
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::HostAndPort);
@@ -228,10 +229,8 @@ PreviewWindow::PreviewWindow() : QWidget(nullptr, Qt::Window)
     // The window shows no page icon: do not ask the shop's address for one.
     view_->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        if (view_->url() != pageUrl_)
-            return;
-        if (ok)
-            findModuleArea();
+        if (view_->url() != pageUrl_) return;
+        if (ok) findModuleArea();
         emit pageLoaded(ok);
     });
     connect(view_->page(), &QWebEnginePage::renderProcessTerminated, this,
@@ -244,17 +243,14 @@ PreviewWindow::PreviewWindow() : QWidget(nullptr, Qt::Window)
 
 PreviewWindow::~PreviewWindow()
 {
-    if (pageUrl_.isEmpty())
-        return;
-    if (PreviewSchemeHandler* handler = installedSchemeHandler())
-        handler->removePage(pageUrl_);
+    if (pageUrl_.isEmpty()) return;
+    if (PreviewSchemeHandler* handler = installedSchemeHandler()) handler->removePage(pageUrl_);
 }
 
 void PreviewWindow::showPage(const QByteArray& page)
 {
     PreviewSchemeHandler& pages = schemeHandler();
-    if (!pageUrl_.isEmpty())
-        pages.removePage(pageUrl_);
+    if (!pageUrl_.isEmpty()) pages.removePage(pageUrl_);
     page_ = page;
     pageUrl_ = pages.addPage(page_);
     areaFound_ = false;
@@ -268,8 +264,7 @@ void PreviewWindow::findModuleArea()
     const QUrl loaded = pageUrl_;
     view_->page()->runJavaScript(findAreaScript().arg(scriptArguments(arguments)),
                                  [this, loaded](const QVariant& found) {
-                                     if (loaded != pageUrl_)
-                                         return;
+                                     if (loaded != pageUrl_) return;
                                      areaFound_ = found.toBool();
                                      // (No value at all: the page went away meanwhile.)
                                      if (!areaFound_ && found.isValid())
@@ -288,10 +283,10 @@ void PreviewWindow::updateModule(const QByteArray& moduleText, quint64 sequence)
 
 void PreviewWindow::putModule()
 {
-    if (!areaFound_ || pendingSequence_ == 0 || pendingModule_.isNull())
-        return;
-    const QJsonArray arguments{toQString(Text(std::string(pendingModule_.constData(), std::size_t(pendingModule_.size())))),
-                               QString::fromLatin1(kPaintedNote), QString::number(pendingSequence_)};
+    if (!areaFound_ || pendingSequence_ == 0 || pendingModule_.isNull()) return;
+    const QJsonArray arguments{
+        toQString(Text(std::string(pendingModule_.constData(), std::size_t(pendingModule_.size())))),
+        QString::fromLatin1(kPaintedNote), QString::number(pendingSequence_)};
     pendingModule_ = QByteArray();
     view_->page()->runJavaScript(putModuleScript().arg(scriptArguments(arguments)));
 }
@@ -311,16 +306,14 @@ PreviewWindow* PreviewWindowPlace::open(const QByteArray& page)
         // Rewriting the open window keeps the size and place the designer gave it.
         PreviewWindow* window = open;
         window->showPage(page);
-        if (window->isMinimized())
-            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->raise();
         window->activateWindow();
         return window;
     }
     auto* window = new PreviewWindow;
     window_ = window;
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        window->setGeometry(screen->availableGeometry());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) window->setGeometry(screen->availableGeometry());
     window->showPage(page);
     window->showMaximized();
     return window;

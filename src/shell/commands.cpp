@@ -11,9 +11,11 @@ namespace zova {
 void connectCommands(ProgramRun& run, MainWindow& window)
 {
     QObject::connect(&window, &MainWindow::generateClicked, &window, [&window] { generateAndCopy(window); });
-    QObject::connect(&window, &MainWindow::previewClicked, &window, [&run, &window] { runPreviewCommand(run, window); });
+    QObject::connect(&window, &MainWindow::previewClicked, &window,
+                     [&run, &window] { runPreviewCommand(run, window); });
     // The live preview follows the document.
-    QObject::connect(&window.document(), &CarouselDocument::changed, &window, [&run, &window] { scheduleLivePreview(run, window); });
+    QObject::connect(&window.document(), &CarouselDocument::changed, &window,
+                     [&run, &window] { scheduleLivePreview(run, window); });
     bindBrowserPreviewKey(run, window);
 }
 

@@ -40,8 +40,7 @@ bool generationInputsPass(const MainWindow& window) { return generationProblems(
 bool checkGenerationInputs(MainWindow& window)
 {
     const std::vector<SettingsProblem> problems = generationProblems(window);
-    if (problems.empty())
-        return true;
+    if (problems.empty()) return true;
     if (problems.front().kind == SettingsProblem::Kind::FirstPictureMissing) {
         showMessage(QString::fromStdString(problemMessage(problems.front())));
         return false;
@@ -54,10 +53,8 @@ bool checkGenerationInputs(MainWindow& window)
 
 std::optional<ModuleInputs> takeModuleInputs(MainWindow& window, CharacterQuestion characters)
 {
-    if (!checkGenerationInputs(window))
-        return std::nullopt;
-    if (characters == CharacterQuestion::Ask && !confirmCharacters(window, CharacterUse::Generate))
-        return std::nullopt;
+    if (!checkGenerationInputs(window)) return std::nullopt;
+    if (characters == CharacterQuestion::Ask && !confirmCharacters(window, CharacterUse::Generate)) return std::nullopt;
     SavedSettings saved = window.document().savedSettings();
     ModuleInputs inputs{saved.carousel, currentTemplateSet(), std::move(saved)};
     if (inputs.templates->isEmpty()) {
@@ -76,8 +73,7 @@ std::optional<ModuleInputs> takeModuleInputs(MainWindow& window, CharacterQuesti
 void generateAndCopy(MainWindow& window)
 {
     const std::optional<ModuleInputs> inputs = takeModuleInputs(window, CharacterQuestion::Ask);
-    if (!inputs)
-        return;
+    if (!inputs) return;
     const Text module = assembleModuleText(inputs->settings, *inputs->templates, currentLocalDateTime());
     const QString moduleText = toQString(module);
 

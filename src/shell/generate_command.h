@@ -36,7 +36,8 @@ enum class CharacterQuestion { Skip, Ask };
 // template set current now; when a group has hotspots that set has no place for, asks
 // whether to go on without them. Empty when the command stops: the designer chose to go
 // back to the window, or no template set is there yet (a message box says so).
-std::optional<ModuleInputs> takeModuleInputs(MainWindow& window, CharacterQuestion characters = CharacterQuestion::Skip);
+std::optional<ModuleInputs> takeModuleInputs(MainWindow& window,
+                                             CharacterQuestion characters = CharacterQuestion::Skip);
 
 // The click handler of the generate button.
 void generateAndCopy(MainWindow& window);

@@ -29,8 +29,7 @@ QString channelAddress(const std::string& instanceKey)
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty()) dir = QDir::tempPath();
-    return QString::fromStdString(
-        platform::localChannelAddress(QFile::encodeName(dir).toStdString(), instanceKey));
+    return QString::fromStdString(platform::localChannelAddress(QFile::encodeName(dir).toStdString(), instanceKey));
 }
 
 // Keeps the listener as long as the window lives.
@@ -38,8 +37,7 @@ class ListenerHolder : public QObject {
 public:
     ListenerHolder(std::unique_ptr<platform::LocalListener> listener, QObject* parent)
         : QObject(parent), listener_(std::move(listener))
-    {
-    }
+    {}
 
 private:
     std::unique_ptr<platform::LocalListener> listener_;

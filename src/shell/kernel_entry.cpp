@@ -15,7 +15,8 @@ namespace {
 // The launcher unpacks the preview program and the network helper next to this library.
 QString folderOfThisLibrary()
 {
-    const std::filesystem::path library = zova::platform::modulePathOf(reinterpret_cast<const void*>(&folderOfThisLibrary));
+    const std::filesystem::path library =
+        zova::platform::modulePathOf(reinterpret_cast<const void*>(&folderOfThisLibrary));
     if (library.empty()) return {};
     return QFileInfo(library).absolutePath();
 }

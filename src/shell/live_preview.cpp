@@ -19,15 +19,12 @@ bool someLivePreview(ProgramRun& run) { return previewWindowOpen(run) || browser
 
 void updateLivePreview(ProgramRun& run, MainWindow& window)
 {
-    if (!someLivePreview(run) || !generationInputsPass(window))
-        return;
+    if (!someLivePreview(run) || !generationInputsPass(window)) return;
     const std::shared_ptr<const TemplateSet> templates = currentTemplateSet();
-    if (templates->isEmpty())
-        return;
+    if (templates->isEmpty()) return;
     const Text moduleText = assembleModuleText(window.readCarouselSettings(), *templates, currentLocalDateTime());
     run.previewPage() = composePreviewPage(moduleText);
-    if (previewWindowOpen(run))
-        showInPreviewWindow(run, moduleText);
+    if (previewWindowOpen(run)) showInPreviewWindow(run, moduleText);
     publishBrowserPreview(run, moduleText);
 }
 
@@ -35,8 +32,7 @@ void updateLivePreview(ProgramRun& run, MainWindow& window)
 
 void scheduleLivePreview(ProgramRun& run, MainWindow& window)
 {
-    if (!someLivePreview(run))
-        return;
+    if (!someLivePreview(run)) return;
     QPointer<QTimer>& timer = run.liveTimer();
     if (!timer || timer->parent() != &window) {
         delete timer.data();
@@ -50,8 +46,7 @@ void scheduleLivePreview(ProgramRun& run, MainWindow& window)
 
 void dropWaitingLivePreview(ProgramRun& run)
 {
-    if (QTimer* timer = run.liveTimer())
-        timer->stop();
+    if (QTimer* timer = run.liveTimer()) timer->stop();
 }
 
 }  // namespace zova

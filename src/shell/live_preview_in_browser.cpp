@@ -32,11 +32,11 @@ bool runBrowserPreviewCommand(ProgramRun& run, MainWindow& window)
 {
     LivePreviewServer& server = run.browserPreview();
     const std::optional<ModuleInputs> inputs = takeModuleInputs(window);
-    if (!inputs)
-        return false;
+    if (!inputs) return false;
     std::string problem;
     if (!server.start(&problem)) {
-        qCWarning(lcBrowserPreview).noquote() << "the preview server does not start:" << QString::fromStdString(problem);
+        qCWarning(lcBrowserPreview).noquote()
+            << "the preview server does not start:" << QString::fromStdString(problem);
         showMessage(QString::fromUtf8(kNoPreviewServerMessage));
         return false;
     }

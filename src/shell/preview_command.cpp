@@ -55,15 +55,13 @@ bool previewWindowOpen(ProgramRun& run)
 
 void showInPreviewWindow(ProgramRun& run, const Text& moduleText)
 {
-    if (PreviewProcess* process = existingPreviewProcess(run))
-        process->updateModule(bytesOf(moduleText));
+    if (PreviewProcess* process = existingPreviewProcess(run)) process->updateModule(bytesOf(moduleText));
 }
 
 PreviewProcess& previewProcess(ProgramRun& run)
 {
     std::unique_ptr<PreviewProcess>& process = run.preview().process;
-    if (process)
-        return *process;
+    if (process) return *process;
     process = std::make_unique<PreviewProcess>(run.preview().folders);
     // The designer is told of its failures. The message boxes are shown from the event
     // loop, not inside the process's own report.
@@ -83,15 +81,13 @@ PreviewProcess* existingPreviewProcess(ProgramRun& run) { return run.preview().p
 void setPreviewProgramFolders(ProgramRun& run, const QStringList& folders)
 {
     run.preview().folders = folders;
-    if (PreviewProcess* process = existingPreviewProcess(run))
-        process->setProgramFolders(folders);
+    if (PreviewProcess* process = existingPreviewProcess(run)) process->setProgramFolders(folders);
 }
 
 void runPreviewCommand(ProgramRun& run, MainWindow& window)
 {
     const std::optional<ModuleInputs> inputs = takeModuleInputs(window);
-    if (!inputs)
-        return;
+    if (!inputs) return;
     if (sandboxBlocksBrowser()) {
         // The browser engine would refuse to start and end its process.
         showMessage(QString::fromUtf8(kRootPreviewMessage));
@@ -112,8 +108,7 @@ void runPreviewCommand(ProgramRun& run, MainWindow& window)
 void endPreview(ProgramRun& run)
 {
     endBrowserPreview(run);
-    if (PreviewProcess* process = existingPreviewProcess(run))
-        process->end(kPreviewEndWaitMs);
+    if (PreviewProcess* process = existingPreviewProcess(run)) process->end(kPreviewEndWaitMs);
 }
 
 }  // namespace zova

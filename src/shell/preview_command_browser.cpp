@@ -18,8 +18,7 @@ void deletePreviewState(PreviewState* state) { delete state; }
 
 void runPreviewCommand(ProgramRun& run, MainWindow& window)
 {
-    if (runBrowserPreviewCommand(run, window))
-        dropWaitingLivePreview(run);
+    if (runBrowserPreviewCommand(run, window)) dropWaitingLivePreview(run);
 }
 
 bool previewWindowOpen(ProgramRun&) { return false; }

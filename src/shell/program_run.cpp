@@ -6,15 +6,13 @@ namespace zova {
 
 ProgramRun::ProgramRun(QStringList previewFolders, Text serverBase)
     : serverBase_(std::move(serverBase)), preview_(newPreviewState(std::move(previewFolders)))
-{
-}
+{}
 
 ProgramRun::~ProgramRun() { end(); }
 
 void ProgramRun::end()
 {
-    if (ended_)
-        return;
+    if (ended_) return;
     ended_ = true;
     workers_.stop();
     endPreview(*this);

@@ -18,8 +18,8 @@
 
 namespace zova {
 
-// The preview command's own part of the run (its preview process), defined by the build's preview command: preview_command.cpp with the browser
-// engine, preview_command_browser.cpp without.
+// The preview command's own part of the run (its preview process), defined by the build's preview command:
+// preview_command.cpp with the browser engine, preview_command_browser.cpp without.
 class PreviewState;
 
 class ProgramRun {

@@ -24,8 +24,7 @@ QStringList installQtChineseTranslations(const QString& folder)
 {
     QStringList installed;
     QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr)
-        return installed;
+    if (app == nullptr) return installed;
     for (const char* name : kCatalogues) {
         auto* translator = new QTranslator(app);
         if (translator->load(QString::fromLatin1(name), folder) && QCoreApplication::installTranslator(translator)) {

@@ -34,8 +34,8 @@ std::optional<ProcessEntry> earlierInstance(const ProcessEntry& self, const std:
     std::optional<ProcessEntry> earliest;
     for (const ProcessEntry& other : processes) {
         if (other.pid == self.pid || !sameExecutableName(other.executableName, self.executableName)) continue;
-        const bool earlier = other.startTicks < self.startTicks ||
-                             (other.startTicks == self.startTicks && other.pid < self.pid);
+        const bool earlier =
+            other.startTicks < self.startTicks || (other.startTicks == self.startTicks && other.pid < self.pid);
         if (!earlier) continue;
         if (!earliest || other.startTicks < earliest->startTicks ||
             (other.startTicks == earliest->startTicks && other.pid < earliest->pid)) {

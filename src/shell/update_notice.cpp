@@ -43,7 +43,8 @@ Text linkToOpen(const Text& link)
     // None of these bytes can be the second byte of a GBK character, so they are
     // replaced byte by byte.
     Text cleaned = trimSpaces(link);
-    for (const char* dropped : {"\t", "\r", "\n"}) cleaned = replaceText(cleaned, dropped, "");
+    for (const char* dropped : {"\t", "\r", "\n"})
+        cleaned = replaceText(cleaned, dropped, "");
     cleaned = replaceText(cleaned, " ", "%20");
     return isOpenableLink(cleaned) ? cleaned : Text();
 }

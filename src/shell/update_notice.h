@@ -12,12 +12,12 @@
 
 namespace zova {
 
-extern const char* const kVersionPagePath;     // forum.php?mod=viewthread&tid=5
-extern const char* const kUpdateQuestion;      // the question, in GBK
+extern const char* const kVersionPagePath;  // forum.php?mod=viewthread&tid=5
+extern const char* const kUpdateQuestion;   // the question, in GBK
 
 struct VersionNotice {
-    Text version;   // between the first "zovazedador" and the next "发布"
-    Text link;      // from the first post: between href=" and the next double quote
+    Text version;            // between the first "zovazedador" and the next "发布"
+    Text link;               // from the first post: between href=" and the next double quote
     bool shouldAsk = false;  // a non-empty version that does not contain the own version
 };
 

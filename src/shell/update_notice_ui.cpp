@@ -29,7 +29,8 @@ void openLinkWithSystem(const Text& link)
         return;
     }
     qCInfo(lcUpdate) << "opening" << url.toString(QUrl::FullyEncoded);
-    if (!QDesktopServices::openUrl(url)) qCWarning(lcUpdate) << "the system did not open" << url.toString(QUrl::FullyEncoded);
+    if (!QDesktopServices::openUrl(url))
+        qCWarning(lcUpdate) << "the system did not open" << url.toString(QUrl::FullyEncoded);
 }
 
 QMessageBox* showUpdateQuestion(const Text& link, LinkOpener opener)
@@ -57,7 +58,8 @@ QMessageBox* showUpdateQuestion(const Text& link, LinkOpener opener)
 void postUpdateQuestion(const Text& link)
 {
     if (!qApp) return;
-    QMetaObject::invokeMethod(qApp, [link] { showUpdateQuestion(link); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [link] { showUpdateQuestion(link); }, Qt::QueuedConnection);
 }
 
 }  // namespace zova

@@ -8,8 +8,7 @@ void Workers::start(Job job)
 {
     try {
         threads_.emplace_back([this, job = std::move(job)] { job(cancel_); });
-    } catch (const std::system_error&) {
-    }
+    } catch (const std::system_error&) {}
 }
 
 void Workers::stop()

@@ -61,12 +61,11 @@ std::optional<DateTime> parseDateTime(std::string_view text)
     }
     DateTime d;
     if (!readDigits(text, 0, 4, d.year) || !readDigits(text, 5, 2, d.month) || !readDigits(text, 8, 2, d.day) ||
-        !readDigits(text, 11, 2, d.hour) || !readDigits(text, 14, 2, d.minute) ||
-        !readDigits(text, 17, 2, d.second)) {
+        !readDigits(text, 11, 2, d.hour) || !readDigits(text, 14, 2, d.minute) || !readDigits(text, 17, 2, d.second)) {
         return std::nullopt;
     }
-    if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > daysInMonth(d.year, d.month) ||
-        d.hour > 23 || d.minute > 59 || d.second > 59) {
+    if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > daysInMonth(d.year, d.month) || d.hour > 23 ||
+        d.minute > 59 || d.second > 59) {
         return std::nullopt;
     }
     return d;
@@ -74,8 +73,9 @@ std::optional<DateTime> parseDateTime(std::string_view text)
 
 DateTimeParts splitDateTime(const DateTime& moment)
 {
-    return DateTimeParts{Text(std::to_string(moment.year)), twoDigits(moment.month),  twoDigits(moment.day),
-                         twoDigits(moment.hour),            twoDigits(moment.minute), twoDigits(moment.second)};
+    return DateTimeParts{
+        Text(std::to_string(moment.year)), twoDigits(moment.month), twoDigits(moment.day), twoDigits(moment.hour),
+        twoDigits(moment.minute),          twoDigits(moment.second)};
 }
 
 Text 时间_到文本(std::optional<DateTime> moment, int format, int part)

@@ -94,7 +94,8 @@ std::vector<size_t> failureTable(std::string_view pat)
     std::vector<size_t> fail(pat.size(), 0);
     size_t k = 0;
     for (size_t i = 1; i < pat.size(); ++i) {
-        while (k > 0 && pat[i] != pat[k]) k = fail[k - 1];
+        while (k > 0 && pat[i] != pat[k])
+            k = fail[k - 1];
         if (pat[i] == pat[k]) ++k;
         fail[i] = k;
     }
@@ -165,7 +166,8 @@ private:
         const size_t m = pat_.size();
         size_t q = 0;
         for (size_t i = p; i < hay_.size(); ++i) {
-            while (q > 0 && hay_[i] != pat_[q]) q = fail_[q - 1];
+            while (q > 0 && hay_[i] != pat_[q])
+                q = fail_[q - 1];
             if (hay_[i] == pat_[q]) ++q;
             if (q == m) return i + 1 - m;
         }
@@ -217,10 +219,12 @@ Text& Text::operator+=(const Text& other)
 Text concat(std::initializer_list<Text> parts)
 {
     size_t total = 0;
-    for (const Text& p : parts) total += p.bytes().size();
+    for (const Text& p : parts)
+        total += p.bytes().size();
     std::string out;
     out.reserve(total);
-    for (const Text& p : parts) out += p.bytes();
+    for (const Text& p : parts)
+        out += p.bytes();
     return Text(std::move(out));
 }
 
@@ -283,7 +287,8 @@ int findTextFromEnd(const Text& text, const Text& what, int start, bool ignoreCa
     long long found = -1;
     size_t q = 0;
     for (size_t i = 0; i < hay.size(); ++i) {
-        while (q > 0 && hay[i] != pat[q]) q = fail[q - 1];
+        while (q > 0 && hay[i] != pat[q])
+            q = fail[q - 1];
         if (hay[i] == pat[q]) ++q;
         if (q == m) {
             const size_t c = i + 1 - m;
@@ -411,7 +416,8 @@ Text repeatText(const Text& text, int times)
     if (times <= 0 || text.empty()) return {};
     std::string out;
     out.reserve(text.bytes().size() * static_cast<size_t>(times));
-    for (int i = 0; i < times; ++i) out += text.bytes();
+    for (int i = 0; i < times; ++i)
+        out += text.bytes();
     return Text(std::move(out));
 }
 
@@ -419,7 +425,8 @@ int integerValue(const Text& text)
 {
     const std::string_view s = text.view();
     size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n'))
+        ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
         negative = s[i] == '-';

@@ -20,10 +20,10 @@ namespace zova {
 class Text {
 public:
     Text() = default;
-    Text(const char* s);              // NOLINT: implicit on purpose, like a literal
-    Text(std::string_view bytes);     // NOLINT: cut at the first NUL
-    Text(const std::string& bytes);   // NOLINT: cut at the first NUL
-    Text(std::string&& bytes);        // NOLINT: cut at the first NUL
+    Text(const char* s);             // NOLINT: implicit on purpose, like a literal
+    Text(std::string_view bytes);    // NOLINT: cut at the first NUL
+    Text(const std::string& bytes);  // NOLINT: cut at the first NUL
+    Text(std::string&& bytes);       // NOLINT: cut at the first NUL
 
     const std::string& bytes() const { return bytes_; }
     std::string_view view() const { return bytes_; }
@@ -69,10 +69,10 @@ struct ReplacePair {
 // Applies up to five pairs one after another, each to the result of the previous one, with
 // replaceText; `count` limits each pair, `start` 0 means 1, pairs beyond the fifth are ignored.
 // Linear in the length of the text for each pair.
-Text multiReplace(const Text& text, std::initializer_list<ReplacePair> pairs,
-                  std::optional<int> count = std::nullopt, int start = 0, bool caseSensitive = false);
-Text multiReplace(const Text& text, const std::vector<ReplacePair>& pairs,
-                  std::optional<int> count = std::nullopt, int start = 0, bool caseSensitive = false);
+Text multiReplace(const Text& text, std::initializer_list<ReplacePair> pairs, std::optional<int> count = std::nullopt,
+                  int start = 0, bool caseSensitive = false);
+Text multiReplace(const Text& text, const std::vector<ReplacePair>& pairs, std::optional<int> count = std::nullopt,
+                  int start = 0, bool caseSensitive = false);
 
 // Splits at every occurrence of `separator` (at character boundaries). `maxParts` > 0
 // keeps at most that many parts and drops the rest. An empty text gives no parts; an empty
@@ -81,8 +81,7 @@ std::vector<Text> splitText(const Text& text, const Text& separator, int maxPart
 
 // The part of `text` between the first `left` found at or after `start` and the next
 // `right` after it; empty when either is missing. "#引号" in a marker stands for a quote.
-Text textBetween(const Text& text, const Text& left, const Text& right, int start = 1,
-                 bool ignoreCase = false);
+Text textBetween(const Text& text, const Text& left, const Text& right, int start = 1, bool ignoreCase = false);
 
 // Lowers the single-byte letters A-Z; double-byte characters are left alone.
 Text toLowerLatin(const Text& text);

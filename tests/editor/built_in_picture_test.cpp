@@ -2,7 +2,6 @@
 // Qt's own reader gives.
 #include "editor/built_in_picture.h"
 
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,16 +18,14 @@ std::set<std::string> imagePluginFiles()
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);) {
         const auto at = line.find("/imageformats/");
-        if (at != std::string::npos)
-            files.insert(line.substr(at));
+        if (at != std::string::npos) files.insert(line.substr(at));
     }
     return files;
 }
 
 TEST(BuiltInPicture, SamePixelsAsQtsReaderWithoutItsPlugins)
 {
-    if (!imagePluginFiles().empty())
-        GTEST_SKIP() << "an earlier test in this process loaded the image plugins";
+    if (!imagePluginFiles().empty()) GTEST_SKIP() << "an earlier test in this process loaded the image plugins";
     const char* const pictures[] = {":/pictures/add_group.png", ":/pictures/delete_group.png"};
     std::vector<QImage> ours;
     for (const char* path : pictures) {

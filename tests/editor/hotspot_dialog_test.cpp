@@ -2,9 +2,8 @@
 // mouse and the keys on the picture loaded from a local server; OK as one undo step and
 // Cancel as nothing; a picture that cannot load; and the module of the saved file, through
 // zova-assemble, is what the window copies.
-#include "support/box_script.h"
-#include "editor/edit_history.h"
 #include "editor/hotspot_dialog.h"
+#include "editor/edit_history.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/picture_server.h"
@@ -12,6 +11,7 @@
 #include "generator/settings_file.h"
 #include "generator/template_set.h"
 #include "shell/generate_command.h"
+#include "support/box_script.h"
 #include "text/charset.h"
 #include "text/qt_text.h"
 
@@ -36,8 +36,8 @@ namespace zova {
 
 void PrintTo(const CarouselDocument::Hotspot& spot, std::ostream* out)
 {
-    *out << "{" << spot.x << "," << spot.y << " " << spot.width << "x" << spot.height << " "
-         << spot.link.toStdString() << " " << spot.title.toStdString() << "}";
+    *out << "{" << spot.x << "," << spot.y << " " << spot.width << "x" << spot.height << " " << spot.link.toStdString()
+         << " " << spot.title.toStdString() << "}";
 }
 
 namespace {
@@ -91,10 +91,14 @@ protected:
     }
     HotspotDialog* settled(HotspotDialog* dialog)
     {
-        if (dialog == nullptr)
-            return nullptr;
+        if (dialog == nullptr) return nullptr;
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->canvas()->hasPicture() || !dialog->pictureNote()->text().startsWith(QStringLiteral("正在")); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return dialog->canvas()->hasPicture() ||
+                       !dialog->pictureNote()->text().startsWith(QStringLiteral("正在"));
+            },
+            20000));
         return dialog;
     }
 
@@ -120,8 +124,9 @@ protected:
     {
         const QRegularExpressionMatch id =
             QRegularExpression(QStringLiteral("zova(\\d{4})(\\d\\d)(\\d\\d)(\\d\\d)(\\d\\d)(\\d\\d)")).match(module);
-        return id.hasMatch() ? QStringLiteral("%1-%2-%3 %4:%5:%6").arg(id.captured(1), id.captured(2), id.captured(3),
-                                                                     id.captured(4), id.captured(5), id.captured(6))
+        return id.hasMatch() ? QStringLiteral("%1-%2-%3 %4:%5:%6")
+                                   .arg(id.captured(1), id.captured(2), id.captured(3), id.captured(4), id.captured(5),
+                                        id.captured(6))
                              : QString();
     }
 
@@ -147,30 +152,68 @@ TEST_F(HotspotDialogTest, DrawMoveResizeNudgeAndDeleteThenOkIsOneUndoStep)
         std::function<void()> act;
         Spots expected;
     } steps[] = {
-        {"drawn", [&] { drag(canvas, {100, 50}, {300, 150}); }, {at(100, 50, 200, 100)}},
-        {"moved by its inside", [&] { drag(canvas, {200, 100}, {300, 100}); }, {at(200, 50, 200, 100)}},
-        {"moved past the right edge stops there", [&] { drag(canvas, {300, 100}, {1000, 100}); }, {at(800, 50, 200, 100)}},
-        {"top-left handle", [&] { drag(canvas, {800, 50}, {700, 0}); }, {at(700, 0, 300, 150)}},
-        {"bottom-right handle beyond the picture", [&] { drag(canvas, {1000, 150}, {1000, 300}); }, {at(700, 0, 300, 300)}},
-        {"drawn backwards from bottom right", [&] { drag(canvas, {110, 60}, {10, 10}); },
+        {"drawn",
+         [&] {
+             drag(canvas, {100, 50}, {300, 150});
+         },
+         {at(100, 50, 200, 100)}},
+        {"moved by its inside",
+         [&] {
+             drag(canvas, {200, 100}, {300, 100});
+         },
+         {at(200, 50, 200, 100)}},
+        {"moved past the right edge stops there",
+         [&] {
+             drag(canvas, {300, 100}, {1000, 100});
+         },
+         {at(800, 50, 200, 100)}},
+        {"top-left handle",
+         [&] {
+             drag(canvas, {800, 50}, {700, 0});
+         },
+         {at(700, 0, 300, 150)}},
+        {"bottom-right handle beyond the picture",
+         [&] {
+             drag(canvas, {1000, 150}, {1000, 300});
+         },
+         {at(700, 0, 300, 300)}},
+        {"drawn backwards from bottom right",
+         [&] {
+             drag(canvas, {110, 60}, {10, 10});
+         },
          {at(700, 0, 300, 300), at(10, 10, 100, 50)}},
         {"Left", [&] { QTest::keyClick(canvas, Qt::Key_Left); }, {at(700, 0, 300, 300), at(9, 10, 100, 50)}},
-        {"Shift+Left stops at the edge", [&] { QTest::keyClick(canvas, Qt::Key_Left, Qt::ShiftModifier); },
+        {"Shift+Left stops at the edge",
+         [&] { QTest::keyClick(canvas, Qt::Key_Left, Qt::ShiftModifier); },
          {at(700, 0, 300, 300), at(0, 10, 100, 50)}},
-        {"Shift+Down", [&] { QTest::keyClick(canvas, Qt::Key_Down, Qt::ShiftModifier); },
+        {"Shift+Down",
+         [&] { QTest::keyClick(canvas, Qt::Key_Down, Qt::ShiftModifier); },
          {at(700, 0, 300, 300), at(0, 20, 100, 50)}},
-        {"Right and Up", [&] { QTest::keyClick(canvas, Qt::Key_Right); QTest::keyClick(canvas, Qt::Key_Up); },
+        {"Right and Up",
+         [&] {
+             QTest::keyClick(canvas, Qt::Key_Right);
+             QTest::keyClick(canvas, Qt::Key_Up);
+         },
          {at(700, 0, 300, 300), at(1, 19, 100, 50)}},
-        {"a click on empty picture draws nothing", [&] {
+        {"a click on empty picture draws nothing",
+         [&] {
              QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->canvasPoint({400, 250}));
-         }, {at(700, 0, 300, 300), at(1, 19, 100, 50)}},
-        {"keys without a selection move nothing", [&] { QTest::keyClick(canvas, Qt::Key_Left); },
+         },
          {at(700, 0, 300, 300), at(1, 19, 100, 50)}},
-        {"a click inside selects, Delete removes", [&] {
+        {"keys without a selection move nothing",
+         [&] { QTest::keyClick(canvas, Qt::Key_Left); },
+         {at(700, 0, 300, 300), at(1, 19, 100, 50)}},
+        {"a click inside selects, Delete removes",
+         [&] {
              QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->canvasPoint({800, 200}));
              QTest::keyClick(canvas, Qt::Key_Delete);
-         }, {at(1, 19, 100, 50)}},
-        {"drawn again", [&] { drag(canvas, {500, 100}, {600, 200}); }, {at(1, 19, 100, 50), at(500, 100, 100, 100)}},
+         },
+         {at(1, 19, 100, 50)}},
+        {"drawn again",
+         [&] {
+             drag(canvas, {500, 100}, {600, 200});
+         },
+         {at(1, 19, 100, 50), at(500, 100, 100, 100)}},
     };
     for (const auto& step : steps) {
         step.act();
@@ -192,7 +235,9 @@ TEST_F(HotspotDialogTest, DrawMoveResizeNudgeAndDeleteThenOkIsOneUndoStep)
     QTest::keyClicks(editor, QStringLiteral("https://shop.example/one"));
     QTest::keyClick(editor, Qt::Key_Return);
     // The list takes what was typed from its event loop.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->item(0, HotspotDialog::kLinkColumn)->text() == QStringLiteral("https://shop.example/one"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return list->item(0, HotspotDialog::kLinkColumn)->text() == QStringLiteral("https://shop.example/one");
+    }));
     list->item(1, HotspotDialog::kTitleColumn)->setText(QStringLiteral("新品"));
     list->item(1, HotspotDialog::kLinkColumn)->setText(QStringLiteral("https://shop.example/二"));
 
@@ -237,8 +282,9 @@ TEST_F(HotspotDialogTest, DrawMoveResizeNudgeAndDeleteThenOkIsOneUndoStep)
     EXPECT_TRUE(copied.contains(QStringLiteral("https://shop.example/one")));
     EXPECT_TRUE(copied.contains(QStringLiteral("新品")));
     QProcess assembler;
-    assembler.start(QStringLiteral(ZOVA_ASSEMBLE_PATH), {QStringLiteral("--settings"), file, QStringLiteral("--templates"),
-                                                         kTemplates, QStringLiteral("--time"), generationTime(copied)});
+    assembler.start(QStringLiteral(ZOVA_ASSEMBLE_PATH),
+                    {QStringLiteral("--settings"), file, QStringLiteral("--templates"), kTemplates,
+                     QStringLiteral("--time"), generationTime(copied)});
     ASSERT_TRUE(assembler.waitForFinished(60000));
     EXPECT_EQ(assembler.exitCode(), 0) << assembler.readAllStandardError().toStdString();
     EXPECT_EQ(assembler.readAllStandardOutput(), QByteArray::fromStdString(fromQString(copied).bytes()));
@@ -268,8 +314,7 @@ TEST_F(HotspotDialogTest, PictureThatCannotBeShownIsToldAndTheListStaysEditable)
         ASSERT_NE(menu, nullptr);
         QAction* entry = nullptr;
         for (QAction* action : menu->actions()) {
-            if (action->text() == QStringLiteral("编辑热区"))
-                entry = action;
+            if (action->text() == QStringLiteral("编辑热区")) entry = action;
         }
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::ALT | Qt::Key_H));

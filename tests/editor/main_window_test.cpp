@@ -1,9 +1,9 @@
 // The main window: layout and initial values, the image-group list, the radio pair, the
 // refused input, the colour pickers and the settings snapshot.
-#include "support/box_script.h"
+#include "editor/main_window.h"
 #include "editor/colour_picker.h"
 #include "editor/image_group_list.h"
-#include "editor/main_window.h"
+#include "support/box_script.h"
 #include "text/qt_text.h"
 
 #include <QCheckBox>
@@ -15,11 +15,11 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QtMath>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QValidator>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -324,8 +324,8 @@ TEST_F(MainWindowTest, PanelGrowthAndScrollRange)
         bool add;  // false: delete
         int count, panel, scrollMax, controlsTop;
     } steps[] = {
-        {true, 1, 240, 0, 78},   {true, 2, 240, 0, 116},  {true, 3, 240, 0, 154},  {true, 4, 240, 0, 192},
-        {true, 5, 278, 38, 230}, {true, 6, 316, 76, 268}, {false, 5, 316, 76, 230}, {false, 4, 316, 76, 192},
+        {true, 1, 240, 0, 78},    {true, 2, 240, 0, 116},   {true, 3, 240, 0, 154},   {true, 4, 240, 0, 192},
+        {true, 5, 278, 38, 230},  {true, 6, 316, 76, 268},  {false, 5, 316, 76, 230}, {false, 4, 316, 76, 192},
         {false, 3, 316, 76, 154}, {false, 2, 316, 76, 116}, {false, 1, 316, 76, 78},  {false, 0, 316, 76, 40},
         {true, 1, 316, 76, 78},
     };
@@ -463,8 +463,7 @@ TEST_F(MainWindowTest, ColourTextsFitTheirBoxesWhole)
         const int textArea = contents.marginsRemoved(edit->textMargins()).width() - 2 * 2;
         const QFontMetricsF metrics(edit->font());
         for (const char* text : {"#WWWWWW", "#050AC8", "#ABCDEF "})
-            EXPECT_LE(qCeil(metrics.horizontalAdvance(QString::fromLatin1(text))) + 1, textArea)
-                << name << " " << text;
+            EXPECT_LE(qCeil(metrics.horizontalAdvance(QString::fromLatin1(text))) + 1, textArea) << name << " " << text;
         // The text is still the same height as the window's other texts, near enough.
         EXPECT_GE(QFontMetrics(edit->font()).height(), 15) << name;
     }

@@ -1,11 +1,11 @@
 // The picture marks of the group list against a local picture server: matching, differing
 // and broken pictures, addresses that are not fetched, the answers kept per address and
 // the thumbnail of a focused or hovered box.
-#include "editor/picture_server.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/picture_checker.h"
 #include "editor/picture_fetcher.h"
+#include "editor/picture_server.h"
 #include "editor/picture_size_detector.h"
 
 #include <QAction>
@@ -39,8 +39,7 @@ protected:
     bool settled() const
     {
         for (int i = 0; i < groups().groupCount(); ++i) {
-            if (checker().markOf(picture(i)).state == State::Loading)
-                return false;
+            if (checker().markOf(picture(i)).state == State::Loading) return false;
         }
         return true;
     }
@@ -63,18 +62,24 @@ TEST_F(PictureCheckTest, MarksTellHowEachPictureLoaded)
         const char* name;
         QString address;
         State state;
-        QString says;  // part of the mark's text
+        QString says;      // part of the mark's text
         const char* path;  // requested once, or not at all when empty
     } table[] = {
-        {"matches the module", server.url("/size/1920x400.png"), State::Fine, QStringLiteral("图片尺寸1920×400"), "/size/1920x400.png"},
-        {"differs", server.url("/size/1920x500.png"), State::SizeDiffers, QStringLiteral("图片尺寸1920×500，和模块尺寸1920×400不一样"), "/size/1920x500.png"},
-        {"not found", server.url("/missing.png"), State::NotFound, QStringLiteral("找不到图片：服务器回答 404"), "/missing.png"},
+        {"matches the module", server.url("/size/1920x400.png"), State::Fine, QStringLiteral("图片尺寸1920×400"),
+         "/size/1920x400.png"},
+        {"differs", server.url("/size/1920x500.png"), State::SizeDiffers,
+         QStringLiteral("图片尺寸1920×500，和模块尺寸1920×400不一样"), "/size/1920x500.png"},
+        {"not found", server.url("/missing.png"), State::NotFound, QStringLiteral("找不到图片：服务器回答 404"),
+         "/missing.png"},
         {"not a picture", server.url("/page.html"), State::NotAPicture, QStringLiteral("不是图片"), "/page.html"},
         {"no answer in time", server.url("/slow.png"), State::TimedOut, QStringLiteral("超时"), "/slow.png"},
-        {"nothing listens", QStringLiteral("http://127.0.0.1:1/a.png"), State::Unreachable, QStringLiteral("连不上服务器"), ""},
-        {"scheme-relative", server.url("/size/1920x400.png").mid(5).replace(QStringLiteral("1920x400"), QStringLiteral("1920x401")),
+        {"nothing listens", QStringLiteral("http://127.0.0.1:1/a.png"), State::Unreachable,
+         QStringLiteral("连不上服务器"), ""},
+        {"scheme-relative",
+         server.url("/size/1920x400.png").mid(5).replace(QStringLiteral("1920x400"), QStringLiteral("1920x401")),
          State::SizeDiffers, QStringLiteral("1920×401"), "/size/1920x401.png"},
-        {"not http", server.url("/size/9x9.png").replace(QStringLiteral("http:"), QStringLiteral("ftp:")), State::None, QString(), ""},
+        {"not http", server.url("/size/9x9.png").replace(QStringLiteral("http:"), QStringLiteral("ftp:")), State::None,
+         QString(), ""},
         {"no scheme, no host", QStringLiteral("size/8x8.png"), State::None, QString(), ""},
         {"empty", QString(), State::None, QString(), ""},
     };

@@ -1,9 +1,9 @@
 // First-picture size detection against a local server.
-#include "editor/picture_server.h"
 #include "editor/edit_history.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/picture_checker.h"
+#include "editor/picture_server.h"
 #include "editor/picture_size_detector.h"
 #include "editor/settings_file_commands.h"
 #include "generator/settings_storage.h"
@@ -17,8 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <atomic>
 #include <chrono>
@@ -55,8 +55,7 @@ protected:
     {
         QSignalSpy finished(&window.pictureSizeDetector(), &PictureSizeDetector::detectionFinished);
         firstPicture()->setText(address);
-        if (finished.isEmpty() && !finished.wait(20000))
-            return false;
+        if (finished.isEmpty() && !finished.wait(20000)) return false;
         EXPECT_EQ(finished.last().at(0).toString(), address);
         return finished.last().at(1).toBool();
     }
@@ -86,9 +85,8 @@ TEST_F(PictureDetectionTest, TypingTheAddressKeyByKeyEndsWithItsSize)
     QSignalSpy finished(&window.pictureSizeDetector(), &PictureSizeDetector::detectionFinished);
     const QString address = server.url("/banner.png");
     QTest::keyClicks(firstPicture(), address);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !finished.isEmpty() && finished.last().at(0).toString() == address;
-    }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !finished.isEmpty() && finished.last().at(0).toString() == address; }, 20000));
     EXPECT_EQ(width()->text(), QStringLiteral("1920"));
     EXPECT_EQ(height()->text(), QStringLiteral("500"));
 }
@@ -98,9 +96,9 @@ TEST_F(PictureDetectionTest, FailuresKeepTheTypedSize)
 {
     window.pictureSizeDetector().setTimeoutMilliseconds(500);
     const QString unusedPort = QStringLiteral("http://127.0.0.1:1/banner.png");
-    for (const QString& address : {server.url("/missing.png"), server.url("/page.html"), unusedPort, QString(),
-                                   QStringLiteral("http://"), QStringLiteral("img10.example"),
-                                   server.url("/slow.png")}) {
+    for (const QString& address :
+         {server.url("/missing.png"), server.url("/page.html"), unusedPort, QString(), QStringLiteral("http://"),
+          QStringLiteral("img10.example"), server.url("/slow.png")}) {
         EXPECT_FALSE(detectFor(address)) << address.toStdString();
         EXPECT_EQ(width()->text(), QStringLiteral("777")) << address.toStdString();
         EXPECT_EQ(height()->text(), QStringLiteral("333")) << address.toStdString();

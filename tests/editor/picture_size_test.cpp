@@ -1,6 +1,6 @@
 // Picture sizes read from file headers, and the colour text of the colour pickers.
-#include "editor/colour_text.h"
 #include "editor/picture_size.h"
+#include "editor/colour_text.h"
 
 #include <gtest/gtest.h>
 
@@ -39,12 +39,16 @@ std::string jpegSegment(int marker, const std::string& payload)
 
 std::string jpegFrame(int marker, int width, int height)
 {
-    return jpegSegment(marker, bytes({8}) + be16(height) + be16(width) + bytes({3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1}));
+    return jpegSegment(marker,
+                       bytes({8}) + be16(height) + be16(width) + bytes({3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1}));
 }
 
 std::string jfifStart() { return bytes({0xFF, 0xD8}) + jpegSegment(0xE0, std::string("JFIF\0\1\1\0\0\1\0\1\0\0", 14)); }
 
-std::string riff(const std::string& chunk) { return "RIFF" + le32(static_cast<long>(chunk.size()) + 4) + "WEBP" + chunk; }
+std::string riff(const std::string& chunk)
+{
+    return "RIFF" + le32(static_cast<long>(chunk.size()) + 4) + "WEBP" + chunk;
+}
 
 std::string bmp(long width, long height)
 {
@@ -73,16 +77,17 @@ std::vector<Case> cases()
          PictureSize{1920, 500}},
         // A Huffman table (C4) is no frame header even though its marker lies in C0..CF.
         {"jpeg progressive after huffman", jfifStart() + huffman + jpegFrame(0xC2, 750, 1200), PictureSize{750, 1200}},
-        {"jpeg fill bytes and restart marker",
-         bytes({0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xD0}) + jpegFrame(0xC1, 640, 480), PictureSize{640, 480}},
+        {"jpeg fill bytes and restart marker", bytes({0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xD0}) + jpegFrame(0xC1, 640, 480),
+         PictureSize{640, 480}},
         {"jpeg scan before frame", jfifStart() + jpegSegment(0xDA, std::string(10, '\0')) + jpegFrame(0xC0, 9, 9),
          std::nullopt},
         {"jpeg height from a later line count", jfifStart() + jpegFrame(0xC0, 1920, 0), std::nullopt},
         {"jpeg segment length below two", jfifStart() + bytes({0xFF, 0xE1, 0, 1}) + jpegFrame(0xC0, 5, 5),
          std::nullopt},
         {"jpeg garbage after start", bytes({0xFF, 0xD8, 0x12, 0x34, 0xFF, 0xC0}), std::nullopt},
-        {"webp lossy", riff("VP8 " + le32(30) + bytes({0x10, 0x02, 0x00, 0x9D, 0x01, 0x2A}) +
-                            le16(1920 | 0x4000) + le16(500 | 0x8000) + std::string(10, '\0')),  // scale bits ignored
+        {"webp lossy",
+         riff("VP8 " + le32(30) + bytes({0x10, 0x02, 0x00, 0x9D, 0x01, 0x2A}) + le16(1920 | 0x4000) +
+              le16(500 | 0x8000) + std::string(10, '\0')),  // scale bits ignored
          PictureSize{1920, 500}},
         {"webp lossy bad start code", riff("VP8 " + le32(30) + bytes({0, 0, 0, 1, 2, 3}) + le16(5) + le16(5)),
          std::nullopt},
@@ -110,8 +115,7 @@ TEST(PictureSize, ReadsTheSizeOfEachKind)
 TEST(PictureSize, CutShortHeadersGiveNothing)
 {
     for (const Case& c : cases()) {
-        if (!c.expected)
-            continue;
+        if (!c.expected) continue;
         size_t firstReadable = c.data.size() + 1;
         for (size_t length = 0; length <= c.data.size(); ++length) {
             const std::string prefix = c.data.substr(0, length);
@@ -134,14 +138,13 @@ TEST(ColourText, SixDigitsRedGreenBlue)
         std::uint32_t value;
         const char* text;
     } table[] = {
-        {255, "#FF0000"},          // pure red
-        {16711680, "#0000FF"},     // pure blue
-        {0x0000FF00, "#00FF00"},   // pure green
-        {0x00C80A05, "#050AC8"},   // red 5, green 10, blue 200
-        {0xFFC80A05, "#050AC8"},   // the top byte is not used
-        {0x7F000000, "#000000"},
-        {0x00FFFFFF, "#FFFFFF"},
-        {0x000A0B0C, "#0C0B0A"},   // capitals for A..F, leading zero kept
+        {255, "#FF0000"},         // pure red
+        {16711680, "#0000FF"},    // pure blue
+        {0x0000FF00, "#00FF00"},  // pure green
+        {0x00C80A05, "#050AC8"},  // red 5, green 10, blue 200
+        {0xFFC80A05, "#050AC8"},  // the top byte is not used
+        {0x7F000000, "#000000"}, {0x00FFFFFF, "#FFFFFF"},
+        {0x000A0B0C, "#0C0B0A"},  // capitals for A..F, leading zero kept
     };
     for (const auto& row : table) {
         EXPECT_EQ(colourText(row.value), row.text) << std::hex << row.value;

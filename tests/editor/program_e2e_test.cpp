@@ -26,8 +26,7 @@ std::optional<QByteArray> run(const QString& program, const QStringList& argumen
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return std::nullopt;
     return process.readAllStandardOutput();
 }
@@ -43,8 +42,7 @@ QString findWindow(const QStringList& search, const QString& except = {})
                                QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + search);
         if (found) {
             for (const QByteArray& id : found->trimmed().split('\n')) {
-                if (!id.isEmpty() && QString::fromLatin1(id) != except)
-                    return QString::fromLatin1(id);
+                if (!id.isEmpty() && QString::fromLatin1(id) != except) return QString::fromLatin1(id);
             }
         }
         QTest::qWait(100);
@@ -56,8 +54,8 @@ QString findWindow(const QStringList& search, const QString& except = {})
 bool waitUntilGone(const QString& pid, const QString& window)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto found = run(QStringLiteral("xdotool"),
-                               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid});
+        const auto found = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                           QStringLiteral("--pid"), pid});
         if (!found || !found->trimmed().split('\n').contains(window.toLatin1())) return true;
         QTest::qWait(100);
     }
@@ -109,8 +107,7 @@ TEST(ProgramEndToEnd, TypedSettingsReachTheXClipboard)
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
     // The program gives way to any running copy with the same file name (other tests may
     // run one at the same time), so this run gets a file name of its own.
-    const QString binary =
-        home.path() + QStringLiteral("/zovazedador-e2e-%1").arg(QCoreApplication::applicationPid());
+    const QString binary = home.path() + QStringLiteral("/zovazedador-e2e-%1").arg(QCoreApplication::applicationPid());
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZOVA_PROGRAM_PATH), binary));
     ASSERT_TRUE(QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QProcess program;
@@ -146,8 +143,8 @@ TEST(ProgramEndToEnd, TypedSettingsReachTheXClipboard)
     ASSERT_FALSE(message.isEmpty()) << "no message box after the click";
 
     // The program still owns the clipboard while its message box is open.
-    const auto held = run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                    QStringLiteral("clipboard")});
+    const auto held =
+        run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
     ASSERT_TRUE(held.has_value());
     const TemplateSet templates = bundledTemplateSet();
     ASSERT_FALSE(templates.isEmpty());

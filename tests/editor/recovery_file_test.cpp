@@ -47,10 +47,12 @@ TEST_F(RecoveryFileTest, KeepsTheChangedSettingsAndGoesAtTheNormalClose)
     window->findChild<QLineEdit*>(QStringLiteral("编辑框_海报宽度"))->setText(QStringLiteral("1555"));
     window->groupList().addGroup();
     window->groupList().row(1).linkBox->setText(QStringLiteral("https://shop.example.com/second"));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const QByteArray kept = contentOf(recoveryFilePath());
-        return kept.contains("\"1555\"") && kept.contains("https://shop.example.com/second");
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QByteArray kept = contentOf(recoveryFilePath());
+            return kept.contains("\"1555\"") && kept.contains("https://shop.example.com/second");
+        },
+        10000));
     window.reset();
     EXPECT_FALSE(QFile::exists(recoveryFilePath()));
 }
@@ -106,9 +108,10 @@ TEST_F(RecoveryFileTest, OkRestoresTheKeptSettingsAndCancelDropsThem)
 // kept with its hotspots at its new place.
 TEST_F(RecoveryFileTest, KeepsAndRestoresEachGroupsHotspots)
 {
-    const QByteArray kept = R"({"formatVersion": 1, "moduleWidth": "1000", "moduleHeight": "300", "groups": [)"
-                            R"({"pictureAddress": "a.jpg", "hotspots": [{"x": 10, "y": 20, "width": 30, "height": 40,)"
-                            R"( "linkAddress": "https://shop.example/热", "title": "新品"}]}, {"pictureAddress": "b.jpg"}]})";
+    const QByteArray kept =
+        R"({"formatVersion": 1, "moduleWidth": "1000", "moduleHeight": "300", "groups": [)"
+        R"({"pictureAddress": "a.jpg", "hotspots": [{"x": 10, "y": 20, "width": 30, "height": 40,)"
+        R"( "linkAddress": "https://shop.example/热", "title": "新品"}]}, {"pictureAddress": "b.jpg"}]})";
     writeFile(recoveryFilePath(), kept);
     MainWindow window;
     auto* recovery = new RecoveryFile(window);
@@ -120,11 +123,13 @@ TEST_F(RecoveryFileTest, KeepsAndRestoresEachGroupsHotspots)
     EXPECT_EQ(window.readSavedSettings(), *reading.settings);
 
     window.groupList().moveGroup(0, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const SettingsFileReading now = readSettingsJson(contentOf(recoveryFilePath()).toStdString());
-        return now.settings && now.settings->carousel.groups.size() == 2 &&
-               now.settings->carousel.groups[0].pictureAddress == Text("b.jpg");
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const SettingsFileReading now = readSettingsJson(contentOf(recoveryFilePath()).toStdString());
+            return now.settings && now.settings->carousel.groups.size() == 2 &&
+                   now.settings->carousel.groups[0].pictureAddress == Text("b.jpg");
+        },
+        10000));
     const SettingsFileReading now = readSettingsJson(contentOf(recoveryFilePath()).toStdString());
     EXPECT_TRUE(now.settings->carousel.groups[0].hotspots.empty());
     EXPECT_EQ(now.settings->carousel.groups[1], reading.settings->carousel.groups[0]);

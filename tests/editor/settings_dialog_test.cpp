@@ -1,12 +1,12 @@
 // The settings file commands as the designer reaches them: buttons and shortcuts with their
 // dialogs, files dropped on the window, the history of generated carousels.
-#include "support/box_script.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/settings_file_commands.h"
 #include "generator/settings_storage.h"
 #include "generator/template_set.h"
 #include "shell/generate_command.h"
+#include "support/box_script.h"
 #include "text/charset.h"
 
 #include <QCheckBox>
@@ -16,9 +16,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,8 +41,7 @@ public:
     {
         connect(&timer_, &QTimer::timeout, this, [this] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr || !dialog->isVisible())
-                return;
+            if (dialog == nullptr || !dialog->isVisible()) return;
             if (!seen) {
                 seen = true;
                 acceptSave = dialog->acceptMode() == QFileDialog::AcceptSave;
@@ -138,7 +137,8 @@ TEST_F(SettingsDialogTest, ShortcutsOpenTheDialogsInTheLastFolder)
     EXPECT_TRUE(saving.acceptSave);
     EXPECT_TRUE(QFileInfo(saving.suggested)
                     .fileName()
-                    .contains(QRegularExpression(QStringLiteral("^轮播设置_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.json$"))))
+                    .contains(QRegularExpression(
+                        QStringLiteral("^轮播设置_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.json$"))))
         << saving.suggested.toStdString();
 
     c().slideInterval->setText(QStringLiteral("9"));
@@ -151,7 +151,11 @@ TEST_F(SettingsDialogTest, ShortcutsOpenTheDialogsInTheLastFolder)
 
     // Saving again over the file asks first; Cancel keeps the file.
     c().slideInterval->setText(QStringLiteral("8"));
-    const QByteArray before = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = [&] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     BoxScript replace({Answer::Cancel});
     FileDialogScript again(file);
     saveSettingsWithDialog(window);
@@ -201,8 +205,8 @@ TEST_F(SettingsDialogTest, DroppedFileOpens)
 // Each carousel copied goes into the history; a stopped command adds nothing.
 TEST_F(SettingsDialogTest, GeneratedCarouselsGoIntoTheHistory)
 {
-    publishTemplateSet(std::make_shared<const TemplateSet>(
-        TemplateSet{"card 海报宽度", "slide", "thumb 海报宽度", "thumb"}));
+    publishTemplateSet(
+        std::make_shared<const TemplateSet>(TemplateSet{"card 海报宽度", "slide", "thumb 海报宽度", "thumb"}));
     const std::filesystem::path history = nativePath(settingsHistoryFolder());
     for (int i = 0; i < 3; ++i) {
         c().moduleWidth->setText(QString::number(1500 + i));
@@ -228,8 +232,7 @@ public:
     {
         connect(&timer_, &QTimer::timeout, this, [this] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr || !menu->isVisible())
-                return;
+            if (menu == nullptr || !menu->isVisible()) return;
             timer_.stop();
             seen = true;
             handle_(*menu);
@@ -272,7 +275,8 @@ TEST_F(SettingsDialogTest, RecentCarouselsOpenWithOneClick)
         EXPECT_EQ(entries.value(0), QStringLiteral("还没有生成过轮播 (off)"));
     }
 
-    publishTemplateSet(std::make_shared<const TemplateSet>(TemplateSet{"card 海报宽度", "slide", "thumb 海报宽度", "thumb"}));
+    publishTemplateSet(
+        std::make_shared<const TemplateSet>(TemplateSet{"card 海报宽度", "slide", "thumb 海报宽度", "thumb"}));
     const QStringList firsts{QStringLiteral("https://img.example/a.jpg"), QStringLiteral("https://img.example/b.jpg"),
                              QStringLiteral("https://img.example/c.jpg")};
     for (const QString& first : firsts) {
@@ -287,9 +291,7 @@ TEST_F(SettingsDialogTest, RecentCarouselsOpenWithOneClick)
     c().moduleHeight->setText(QStringLiteral("999"));
 
     {
-        MenuScript script([&](QMenu& menu) {
-            listEntries(menu);
-        });
+        MenuScript script([&](QMenu& menu) { listEntries(menu); });
         QTest::mouseClick(recent, Qt::LeftButton);
         ASSERT_TRUE(script.seen);
     }

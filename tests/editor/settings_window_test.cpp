@@ -1,7 +1,6 @@
 // The window's settings files: save, open, refuse, the dialogs and shortcuts, dropped files,
 // the history; and the saved file through zova-assemble and the Python model gives the
 // bytes the window copies.
-#include "support/box_script.h"
 #include "editor/edit_history.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
@@ -9,6 +8,7 @@
 #include "generator/settings_storage.h"
 #include "generator/template_set.h"
 #include "shell/generate_command.h"
+#include "support/box_script.h"
 #include "text/charset.h"
 #include "text/qt_text.h"
 
@@ -71,14 +71,17 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 // The module id holds the generation time: "zova20261213235959" -> "2026-12-13 23:59:59".
 QString generationTime(const QString& module)
 {
-    const QRegularExpressionMatch id = QRegularExpression(QStringLiteral("zova(\\d{4})(\\d\\d)(\\d\\d)(\\d\\d)(\\d\\d)(\\d\\d)")).match(module);
-    if (!id.hasMatch())
-        return QString();
-    return QStringLiteral("%1-%2-%3 %4:%5:%6").arg(id.captured(1), id.captured(2), id.captured(3), id.captured(4),
-                                                    id.captured(5), id.captured(6));
+    const QRegularExpressionMatch id =
+        QRegularExpression(QStringLiteral("zova(\\d{4})(\\d\\d)(\\d\\d)(\\d\\d)(\\d\\d)(\\d\\d)")).match(module);
+    if (!id.hasMatch()) return QString();
+    return QStringLiteral("%1-%2-%3 %4:%5:%6")
+        .arg(id.captured(1), id.captured(2), id.captured(3), id.captured(4), id.captured(5), id.captured(6));
 }
 
-QString withoutModuleId(QString module) { return module.replace(QRegularExpression(QStringLiteral("zova\\d{14}")), QStringLiteral("zovaID")); }
+QString withoutModuleId(QString module)
+{
+    return module.replace(QRegularExpression(QStringLiteral("zova\\d{14}")), QStringLiteral("zovaID"));
+}
 
 class SettingsWindowTest : public ::testing::Test {
 protected:
@@ -101,11 +104,20 @@ protected:
     {
         const MainWindow::Controls& k = w.controls();
         const std::pair<QLineEdit*, const char*> typed[] = {
-            {k.moduleWidth, "1500"},         {k.moduleHeight, "420"},       {k.cutAbove, "3"},
-            {k.cutBelow, "12"},              {k.slideInterval, " 5"},       {k.arrowDistance, "900"},
-            {k.leftArrowImage, "//img.example/左.png"}, {k.rightArrowImage, "//img.example/右.png"},
-            {k.defaultColour, "#123456"},    {k.focusColour, "€红 "},       {k.cardWidth, "24"},
-            {k.cardHeight, "6"},             {k.thumbWidth, "120"},         {k.borderThickness, "2"},
+            {k.moduleWidth, "1500"},
+            {k.moduleHeight, "420"},
+            {k.cutAbove, "3"},
+            {k.cutBelow, "12"},
+            {k.slideInterval, " 5"},
+            {k.arrowDistance, "900"},
+            {k.leftArrowImage, "//img.example/左.png"},
+            {k.rightArrowImage, "//img.example/右.png"},
+            {k.defaultColour, "#123456"},
+            {k.focusColour, "€红 "},
+            {k.cardWidth, "24"},
+            {k.cardHeight, "6"},
+            {k.thumbWidth, "120"},
+            {k.borderThickness, "2"},
             {k.borderColour, "#ABCDEF"},
         };
         for (const auto& [box, text] : typed) {
@@ -245,9 +257,9 @@ TEST_F(SettingsWindowTest, SavedFileThroughTheAssemblerEqualsTheClipboard)
         const QByteArray expected = QByteArray::fromStdString(fromQString(copied).bytes());
 
         QProcess assembler;
-        assembler.start(QStringLiteral(ZOVA_ASSEMBLE_PATH), {QStringLiteral("--settings"), file,
-                                                             QStringLiteral("--templates"), templates,
-                                                             QStringLiteral("--time"), time});
+        assembler.start(QStringLiteral(ZOVA_ASSEMBLE_PATH),
+                        {QStringLiteral("--settings"), file, QStringLiteral("--templates"), templates,
+                         QStringLiteral("--time"), time});
         ASSERT_TRUE(assembler.waitForFinished(60000));
         EXPECT_EQ(assembler.exitCode(), 0) << assembler.readAllStandardError().toStdString();
         EXPECT_TRUE(assembler.readAllStandardError().isEmpty());
@@ -276,8 +288,8 @@ TEST_F(SettingsWindowTest, HandWrittenFilesOpenAsTheAssemblerReadsThem)
     writeBytes(awkward, QStringLiteral("{\"slideInterval\": \"4\\n5\", \"focusColour\": \"#FFF\\t\\r\\n\", "
                                        "\"borderColour\": \"红\\u0001蓝\", \"cardWidth\": \"😀€\", "
                                        "\"groups\": [{\"linkAddress\": \"http://shop.example/%1\"}, {}]}")
-                           .arg(QString(20000, QLatin1Char('x')))
-                           .toUtf8());
+                            .arg(QString(20000, QLatin1Char('x')))
+                            .toUtf8());
     for (const QString& name : {QStringLiteral("settings-full.json"), QStringLiteral("settings-cards.json"), awkward,
                                 QStringLiteral("settings-empty.json")}) {
         const QString file = QFileInfo(name).isAbsolute() ? name : QStringLiteral(ZOVA_FIXTURES "/") + name;
@@ -285,12 +297,13 @@ TEST_F(SettingsWindowTest, HandWrittenFilesOpenAsTheAssemblerReadsThem)
         // The control characters that reach the boxes are asked about first (the settings
         // record keeps GBK texts: the others were lost in reading); going on copies them
         // as the assembler writes them.
-        const QString copied = generate(
-            window, file == awkward ? QStringList{QStringLiteral("轮播间隔"), QStringLiteral("焦点色")} : QStringList{});
+        const QString copied =
+            generate(window, file == awkward ? QStringList{QStringLiteral("轮播间隔"), QStringLiteral("焦点色")}
+                                             : QStringList{});
         QProcess assembler;
-        assembler.start(QStringLiteral(ZOVA_ASSEMBLE_PATH), {QStringLiteral("--settings"), file,
-                                                             QStringLiteral("--templates"), templates,
-                                                             QStringLiteral("--time"), generationTime(copied)});
+        assembler.start(QStringLiteral(ZOVA_ASSEMBLE_PATH),
+                        {QStringLiteral("--settings"), file, QStringLiteral("--templates"), templates,
+                         QStringLiteral("--time"), generationTime(copied)});
         ASSERT_TRUE(assembler.waitForFinished(60000));
         EXPECT_EQ(assembler.readAllStandardOutput(), QByteArray::fromStdString(fromQString(copied).bytes()))
             << name.toStdString();
@@ -333,18 +346,25 @@ TEST_F(SettingsWindowTest, AddressesWithBreaksTabsAndNulsAreKeptOrRefusedAsTheAs
     const struct {
         const char* name;
         const char* json;
-        QStringList asked;      // the boxes the question before generating names
-        const char* refusal;    // the reason both give for refusing the file; null: opened
+        QStringList asked;    // the boxes the question before generating names
+        const char* refusal;  // the reason both give for refusing the file; null: opened
     } table[] = {
-        {"line break in the only link", R"({"groups": [{"linkAddress": "http://shop.example/a\nkept"}]})",
-         {"第1组链接地址"}, nullptr},
+        {"line break in the only link",
+         R"({"groups": [{"linkAddress": "http://shop.example/a\nkept"}]})",
+         {"第1组链接地址"},
+         nullptr},
         {"breaks in a later group",
          R"({"groups": [{"pictureAddress": "a.jpg"}, {"pictureAddress": "b.jpg\r\nc.jpg", "linkAddress": "x\ny"},)"
          R"( {"linkAddress": "last"}]})",
-         {"第2组图片地址", "第2组链接地址"}, nullptr},
-        {"tabs", R"({"groups": [{"pictureAddress": "p\tq.jpg", "linkAddress": "\tl"}, {"pictureAddress": "z"}]})",
-         {"第1组图片地址", "第1组链接地址"}, nullptr},
-        {"NUL in a later link", R"({"groups": [{"pictureAddress": "a.jpg"}, {"linkAddress": "l\u0000m"}]})", {},
+         {"第2组图片地址", "第2组链接地址"},
+         nullptr},
+        {"tabs",
+         R"({"groups": [{"pictureAddress": "p\tq.jpg", "linkAddress": "\tl"}, {"pictureAddress": "z"}]})",
+         {"第1组图片地址", "第1组链接地址"},
+         nullptr},
+        {"NUL in a later link",
+         R"({"groups": [{"pictureAddress": "a.jpg"}, {"linkAddress": "l\u0000m"}]})",
+         {},
          "“第2组链接地址”中有空字符"},
         {"NUL in a box of the window", R"({"focusColour": "#FFF\u0000#000"})", {}, "“焦点色”中有空字符"},
     };
@@ -355,9 +375,9 @@ TEST_F(SettingsWindowTest, AddressesWithBreaksTabsAndNulsAreKeptOrRefusedAsTheAs
         const SavedSettings before = window.readSavedSettings();
         QProcess assembler;
         auto assemble = [&](const QString& time) {
-            assembler.start(QStringLiteral(ZOVA_ASSEMBLE_PATH), {QStringLiteral("--settings"), file,
-                                                                 QStringLiteral("--templates"), templates,
-                                                                 QStringLiteral("--time"), time});
+            assembler.start(QStringLiteral(ZOVA_ASSEMBLE_PATH),
+                            {QStringLiteral("--settings"), file, QStringLiteral("--templates"), templates,
+                             QStringLiteral("--time"), time});
             return assembler.waitForFinished(60000);
         };
 
@@ -378,12 +398,14 @@ TEST_F(SettingsWindowTest, AddressesWithBreaksTabsAndNulsAreKeptOrRefusedAsTheAs
         ASSERT_TRUE(reading.settings) << row.name;
         ASSERT_TRUE(openSettingsFile(window, file)) << row.name;
         EXPECT_EQ(window.readSavedSettings(), *reading.settings) << row.name;
-        EXPECT_EQ(window.groupList().groupCount(), static_cast<int>(reading.settings->carousel.groups.size())) << row.name;
+        EXPECT_EQ(window.groupList().groupCount(), static_cast<int>(reading.settings->carousel.groups.size()))
+            << row.name;
 
         const QString copied = generate(window, row.asked);
         ASSERT_TRUE(assemble(generationTime(copied)));
         EXPECT_EQ(assembler.exitCode(), 0) << row.name;
-        EXPECT_EQ(assembler.readAllStandardOutput(), QByteArray::fromStdString(fromQString(copied).bytes())) << row.name;
+        EXPECT_EQ(assembler.readAllStandardOutput(), QByteArray::fromStdString(fromQString(copied).bytes()))
+            << row.name;
 
         {
             BoxScript script({Answer::Ok});
@@ -450,8 +472,7 @@ TEST_F(SettingsWindowTest, BadFilesLeaveTheWindowAsItWas)
     const SavedSettings typed = window.readSavedSettings();
     for (const auto& row : table) {
         QString file = row.file != nullptr ? path(row.file) : path("bad.json");
-        if (row.file == nullptr)
-            writeBytes(file, row.json.toUtf8());
+        if (row.file == nullptr) writeBytes(file, row.json.toUtf8());
         BoxScript script({Answer::Ok});
         EXPECT_FALSE(openSettingsFile(window, file)) << row.name;
         ASSERT_EQ(script.seen.size(), 1u) << row.name;

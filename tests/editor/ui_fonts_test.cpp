@@ -1,7 +1,7 @@
 // The built-in interface fonts: registered under names of their own, drawing every text the
 // window shows, and leaving the characters they lack to the installed faces.
-#include "editor/main_window.h"
 #include "editor/ui_fonts.h"
+#include "editor/main_window.h"
 
 #include <QAbstractButton>
 #include <QFontDatabase>
@@ -37,8 +37,7 @@ Drawn draw(const QString& text, const QFont& font)
 {
     QTextLayout layout(text, font);
     layout.beginLayout();
-    while (layout.createLine().isValid()) {
-    }
+    while (layout.createLine().isValid()) {}
     layout.endLayout();
     Drawn drawn;
     QStringList families;
@@ -55,8 +54,7 @@ class UiFontsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!ZOVA_UI_FONTS_BUILT)
-            GTEST_SKIP() << "this build left the interface fonts out";
+        if (!ZOVA_UI_FONTS_BUILT) GTEST_SKIP() << "this build left the interface fonts out";
         ASSERT_EQ(registerUiFonts(), (QStringList{QLatin1String(kUiSansFamily), QLatin1String(kUiMonoFamily)}));
     }
 };
@@ -93,14 +91,10 @@ TEST_F(UiFontsTest, EveryWindowTextDrawsFromTheBuiltInFonts)
 
     QList<QPair<QString, QFont>> shown;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
-        if (auto* label = qobject_cast<QLabel*>(widget))
-            shown.append({label->text(), label->font()});
-        if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            shown.append({button->text(), button->font()});
-        if (auto* group = qobject_cast<QGroupBox*>(widget))
-            shown.append({group->title(), group->font()});
-        if (auto* edit = qobject_cast<QLineEdit*>(widget))
-            shown.append({edit->text(), edit->font()});
+        if (auto* label = qobject_cast<QLabel*>(widget)) shown.append({label->text(), label->font()});
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) shown.append({button->text(), button->font()});
+        if (auto* group = qobject_cast<QGroupBox*>(widget)) shown.append({group->title(), group->font()});
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) shown.append({edit->text(), edit->font()});
         if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
             for (int i = 0; i < tabs->count(); ++i)
                 shown.append({tabs->tabText(i), tabs->font()});
@@ -111,8 +105,7 @@ TEST_F(UiFontsTest, EveryWindowTextDrawsFromTheBuiltInFonts)
 
     QStringList checked;
     for (const auto& [text, font] : shown) {
-        if (text.isEmpty())
-            continue;
+        if (text.isEmpty()) continue;
         const QString family = font.families().value(0);
         EXPECT_TRUE(family == QLatin1String(kUiSansFamily) || family == QLatin1String(kUiMonoFamily))
             << text.toStdString() << " is drawn in " << family.toStdString();

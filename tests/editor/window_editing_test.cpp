@@ -1,7 +1,6 @@
 // What a designer does to the groups and boxes of the window: pasting lists of addresses,
 // moving and removing groups, undo and redo over every change, and the question about
 // characters the module text cannot carry.
-#include "support/box_script.h"
 #include "editor/edit_history.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
@@ -9,6 +8,7 @@
 #include "generator/assembly.h"
 #include "generator/template_set.h"
 #include "shell/generate_command.h"
+#include "support/box_script.h"
 #include "text/charset.h"
 #include "text/qt_text.h"
 
@@ -102,7 +102,8 @@ protected:
     // The module text of the window as it is now, at a fixed time.
     std::string moduleText() const
     {
-        return assembleModuleText(window.readCarouselSettings(), *knownTemplates(), DateTime{2026, 1, 2, 3, 4, 5}).bytes();
+        return assembleModuleText(window.readCarouselSettings(), *knownTemplates(), DateTime{2026, 1, 2, 3, 4, 5})
+            .bytes();
     }
     // A key on the focused control (the window when none is), as the designer presses it.
     void press(QWidget* target, int key, Qt::KeyboardModifiers modifiers)
@@ -137,7 +138,13 @@ TEST_F(WindowEditingTest, PastedListsFillTheFollowingGroups)
         QStringList expected;  // the pasted boxes from `box` on
     } table[] = {
         {"30 lines into the first picture", 1, 0, true, thirty.join(QLatin1Char('\n')) + QLatin1Char('\n'), 30, thirty},
-        {"spreadsheet column, CR LF", 1, 0, true, QStringLiteral("a.jpg\r\nb.jpg\r\nc.jpg"), 3, {"a.jpg", "b.jpg", "c.jpg"}},
+        {"spreadsheet column, CR LF",
+         1,
+         0,
+         true,
+         QStringLiteral("a.jpg\r\nb.jpg\r\nc.jpg"),
+         3,
+         {"a.jpg", "b.jpg", "c.jpg"}},
         {"spreadsheet row, tabs", 2, 1, false, QStringLiteral("l1\tl2\t\tl3"), 4, {"l1", "l2", "l3"}},
         {"blanks between addresses", 3, 1, true, QStringLiteral("  x1  x2\u3000x3\u00A0"), 4, {"x1", "x2", "x3"}},
         {"fits in the rows there", 5, 2, false, QStringLiteral("m1\nm2"), 5, {"m1", "m2"}},
@@ -157,7 +164,9 @@ TEST_F(WindowEditingTest, PastedListsFillTheFollowingGroups)
         EXPECT_EQ(filled, row.expected) << row.name;
         // The groups above and the other column keep what they had.
         for (int i = 0; i < row.box; ++i)
-            EXPECT_EQ((row.pictureBox ? picture(i) : link(i))->text(), QString::fromLatin1(row.pictureBox ? "old-p%1" : "old-l%1").arg(i)) << row.name;
+            EXPECT_EQ((row.pictureBox ? picture(i) : link(i))->text(),
+                      QString::fromLatin1(row.pictureBox ? "old-p%1" : "old-l%1").arg(i))
+                << row.name;
         const QLineEdit* other = row.pictureBox ? link(row.box) : picture(row.box);
         EXPECT_EQ(other->text(), QString::fromLatin1(row.pictureBox ? "old-l%1" : "old-p%1").arg(row.box)) << row.name;
         // No box keeps a line break or tab.
@@ -249,7 +258,8 @@ TEST_F(WindowEditingTest, GroupsMoveAndChosenGroupsAreRemoved)
         QLabel* label = drag.pictureLabel ? groups().row(drag.from).pictureLabel : groups().row(drag.from).linkLabel;
         const QPoint grip(10, 8);
         QTest::mousePress(label, Qt::LeftButton, {}, grip);
-        QTest::mouseRelease(label, Qt::LeftButton, {}, grip + QPoint(0, (drag.to - drag.from) * ImageGroupList::kRowPitch));
+        QTest::mouseRelease(label, Qt::LeftButton, {},
+                            grip + QPoint(0, (drag.to - drag.from) * ImageGroupList::kRowPitch));
         EXPECT_EQ(pictures(), drag.pictures) << drag.from << " to " << drag.to;
         EXPECT_EQ(links(), QStringList(drag.pictures).replaceInStrings(QStringLiteral("p"), QStringLiteral("l")));
     }
@@ -265,8 +275,7 @@ TEST_F(WindowEditingTest, GroupsMoveAndChosenGroupsAreRemoved)
     for (QAction* action : shown->actions())
         entries.append(action->text());
     for (QAction* action : shown->actions()) {
-        if (action->text() == QStringLiteral("删除本组"))
-            action->trigger();
+        if (action->text() == QStringLiteral("删除本组")) action->trigger();
     }
     shown->close();
     EXPECT_EQ(pictures(), (QStringList{"p0", "p1", "p3"}));
@@ -299,26 +308,50 @@ TEST_F(WindowEditingTest, EveryKindOfChangeIsOneUndoableStep)
         const char* name;
         std::function<void()> change;
     } table[] = {
-        {"typing a number", [&] { c().moduleHeight->setFocus(); QTest::keyClicks(c().moduleHeight, "25"); }},
-        {"typing an address", [&] { link(0)->setFocus(); QTest::keyClicks(link(0), "http://shop.example/a"); }},
-        {"adding a group", [&] { click(groups().addButton()); }},
-        {"typing in the added group", [&] { picture(1)->setFocus(); QTest::keyClicks(picture(1), "p2.jpg"); }},
-        {"pasting a list", [&] { paste(link(1), QStringLiteral("k1\nk2\nk3")); }},
-        {"moving a group", [&] { picture(2)->setFocus(); press(picture(2), Qt::Key_Up, Qt::AltModifier); }},
-        {"dragging a group", [&] {
-             QTest::mousePress(groups().row(0).pictureLabel, Qt::LeftButton, {}, QPoint(10, 8));
-             QTest::mouseRelease(groups().row(0).pictureLabel, Qt::LeftButton, {}, QPoint(10, 8 + 2 * ImageGroupList::kRowPitch));
+        {"typing a number",
+         [&] {
+             c().moduleHeight->setFocus();
+             QTest::keyClicks(c().moduleHeight, "25");
          }},
-        {"removing a chosen group", [&] { link(0)->setFocus(); press(link(0), Qt::Key_Delete, Qt::AltModifier); }},
+        {"typing an address",
+         [&] {
+             link(0)->setFocus();
+             QTest::keyClicks(link(0), "http://shop.example/a");
+         }},
+        {"adding a group", [&] { click(groups().addButton()); }},
+        {"typing in the added group",
+         [&] {
+             picture(1)->setFocus();
+             QTest::keyClicks(picture(1), "p2.jpg");
+         }},
+        {"pasting a list", [&] { paste(link(1), QStringLiteral("k1\nk2\nk3")); }},
+        {"moving a group",
+         [&] {
+             picture(2)->setFocus();
+             press(picture(2), Qt::Key_Up, Qt::AltModifier);
+         }},
+        {"dragging a group",
+         [&] {
+             QTest::mousePress(groups().row(0).pictureLabel, Qt::LeftButton, {}, QPoint(10, 8));
+             QTest::mouseRelease(groups().row(0).pictureLabel, Qt::LeftButton, {},
+                                 QPoint(10, 8 + 2 * ImageGroupList::kRowPitch));
+         }},
+        {"removing a chosen group",
+         [&] {
+             link(0)->setFocus();
+             press(link(0), Qt::Key_Delete, Qt::AltModifier);
+         }},
         {"deleting the last group", [&] { click(groups().deleteButton()); }},
         {"choosing a tab", [&] { window.tabs()->setCurrentIndex(1); }},
         {"the pair of check boxes", [&] { click(c().verticalSliding); }},
         {"a check box", [&] { click(c().hideArrows); }},
-        {"picking a colour", [&] {
+        {"picking a colour",
+         [&] {
              ColourDialogScript script(QColor(0x12, 0x34, 0x56));
              click(window.findChild<QWidget*>(QStringLiteral("颜色选择器3")));
          }},
-        {"opening a settings file", [&] { ASSERT_TRUE(openSettingsFile(window, QStringLiteral(ZOVA_FIXTURES "/settings-full.json"))); }},
+        {"opening a settings file",
+         [&] { ASSERT_TRUE(openSettingsFile(window, QStringLiteral(ZOVA_FIXTURES "/settings-full.json"))); }},
         {"clearing", [&] { click(window.findChild<QPushButton*>(QStringLiteral("按钮_清空代码"))); }},
     };
     for (const auto& row : table) {
@@ -416,12 +449,21 @@ TEST_F(WindowEditingTest, UndoAndRedoRetraceASessionByTheModuleText)
             press(picture(10 + i), Qt::Key_Up, Qt::AltModifier);
         });
     }
-    step([&] { link(3)->setFocus(); press(link(3), Qt::Key_Delete, Qt::AltModifier); });
+    step([&] {
+        link(3)->setFocus();
+        press(link(3), Qt::Key_Delete, Qt::AltModifier);
+    });
     step([&] { groups().removeGroup(20); });
     step([&] { QTest::mouseClick(groups().deleteButton(), Qt::LeftButton); });
     step([&] { window.tabs()->setCurrentIndex(1); });
-    step([&] { c().borderColour->setFocus(); QTest::keyClicks(c().borderColour, "abc"); });
-    step([&] { picture(1)->setFocus(); QTest::keyClicks(picture(1), "?v=2"); });
+    step([&] {
+        c().borderColour->setFocus();
+        QTest::keyClicks(c().borderColour, "abc");
+    });
+    step([&] {
+        picture(1)->setFocus();
+        QTest::keyClicks(picture(1), "?v=2");
+    });
     ASSERT_EQ(groups().groupCount(), 27);
     for (std::size_t i = 1; i < texts.size(); ++i)
         ASSERT_NE(texts[i], texts[i - 1]) << "step " << i << " changed nothing";
@@ -461,7 +503,8 @@ TEST_F(WindowEditingTest, CharactersTheModuleCannotCarryAreAskedAbout)
         const QString question = script.seen[0].text;
         EXPECT_EQ(script.seen[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
         EXPECT_TRUE(question.contains(QStringLiteral("边框色：“😀”(U+1F600)会变成“?”"))) << question.toStdString();
-        EXPECT_TRUE(question.contains(QStringLiteral("第3组链接地址：“한”(U+D55C)、“국”(U+AD6D)、“☃”(U+2603)会变成“?”")))
+        EXPECT_TRUE(
+            question.contains(QStringLiteral("第3组链接地址：“한”(U+D55C)、“국”(U+AD6D)、“☃”(U+2603)会变成“?”")))
             << question.toStdString();
         EXPECT_TRUE(question.contains(QStringLiteral("左箭头：有控制字符U+0000"))) << question.toStdString();
         EXPECT_FALSE(question.contains(QStringLiteral("第2组"))) << question.toStdString();

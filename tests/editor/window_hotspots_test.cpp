@@ -2,7 +2,6 @@
 // zova-assemble writes for the file, saving again keeps them, and every operation on the
 // groups (moves, drags, removals, pastes, added and deleted groups, clearing) keeps each
 // group's hotspots with its group, undoably.
-#include "support/box_script.h"
 #include "editor/edit_history.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
@@ -11,6 +10,7 @@
 #include "generator/settings_file.h"
 #include "generator/template_set.h"
 #include "shell/generate_command.h"
+#include "support/box_script.h"
 #include "text/charset.h"
 #include "text/qt_text.h"
 
@@ -58,8 +58,9 @@ QString generationTime(const QString& module)
 {
     const QRegularExpressionMatch id =
         QRegularExpression(QStringLiteral("zova(\\d{4})(\\d\\d)(\\d\\d)(\\d\\d)(\\d\\d)(\\d\\d)")).match(module);
-    return id.hasMatch() ? QStringLiteral("%1-%2-%3 %4:%5:%6").arg(id.captured(1), id.captured(2), id.captured(3),
-                                                                 id.captured(4), id.captured(5), id.captured(6))
+    return id.hasMatch() ? QStringLiteral("%1-%2-%3 %4:%5:%6")
+                               .arg(id.captured(1), id.captured(2), id.captured(3), id.captured(4), id.captured(5),
+                                    id.captured(6))
                          : QString();
 }
 
@@ -98,9 +99,9 @@ protected:
     QByteArray assembled(const QString& file, const QString& copied)
     {
         QProcess assembler;
-        assembler.start(QStringLiteral(ZOVA_ASSEMBLE_PATH), {QStringLiteral("--settings"), file,
-                                                             QStringLiteral("--templates"), kTemplates,
-                                                             QStringLiteral("--time"), generationTime(copied)});
+        assembler.start(QStringLiteral(ZOVA_ASSEMBLE_PATH),
+                        {QStringLiteral("--settings"), file, QStringLiteral("--templates"), kTemplates,
+                         QStringLiteral("--time"), generationTime(copied)});
         EXPECT_TRUE(assembler.waitForFinished(60000));
         EXPECT_EQ(assembler.exitCode(), 0) << assembler.readAllStandardError().toStdString();
         return assembler.readAllStandardOutput();
@@ -110,8 +111,7 @@ protected:
     QVector<CarouselDocument::Hotspot> fileHotspotsOf(const QString& picture) const
     {
         for (const CarouselDocument::Group& group : CarouselDocument::contentOf(fromFile).groups) {
-            if (group.picture == picture)
-                return group.hotspots;
+            if (group.picture == picture) return group.hotspots;
         }
         return {};
     }
@@ -177,9 +177,12 @@ TEST_F(WindowHotspotsTest, EveryGroupOperationKeepsTheHotspotsWithTheirGroup)
              groups().row(1).pictureBox->setFocus();
              QTest::keyClick(groups().row(1).pictureBox, Qt::Key_V, Qt::ControlModifier);
          },
-         {"a.jpg", "x.jpg", "y.jpg", "z.jpg"}, true},
-        {"clear", [&] { QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("按钮_清空代码")), Qt::LeftButton); },
-         {"", "", ""}, true},
+         {"a.jpg", "x.jpg", "y.jpg", "z.jpg"},
+         true},
+        {"clear",
+         [&] { QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("按钮_清空代码")), Qt::LeftButton); },
+         {"", "", ""},
+         true},
     };
     const CarouselDocument::Content opened = document().content();
     for (const auto& row : table) {
@@ -193,8 +196,9 @@ TEST_F(WindowHotspotsTest, EveryGroupOperationKeepsTheHotspotsWithTheirGroup)
             const CarouselDocument::Group& group = document().group(i);
             EXPECT_EQ(group.picture, row.pictures[i]) << row.name << " group " << i;
             const QVector<CarouselDocument::Hotspot> expected =
-                row.byIndex ? (i < opened.groups.size() ? opened.groups[i].hotspots : QVector<CarouselDocument::Hotspot>{})
-                            : fileHotspotsOf(group.picture);
+                row.byIndex
+                    ? (i < opened.groups.size() ? opened.groups[i].hotspots : QVector<CarouselDocument::Hotspot>{})
+                    : fileHotspotsOf(group.picture);
             EXPECT_EQ(group.hotspots, expected) << row.name << " group " << i;
             EXPECT_EQ(window.readCarouselSettings().groups[static_cast<std::size_t>(i)].hotspots.size(),
                       static_cast<std::size_t>(expected.size()))

@@ -45,9 +45,17 @@ TEST(DecimalText, WholeAndHalfValuesInPlainNotation)
         double value;
         const char* text;
     } cases[] = {
-        {960, "960"},     {-12, "-12"},   {882.5, "882.5"},   {-0.5, "-0.5"},
-        {0.5, "0.5"},     {0, "0"},       {-0.0, "0"},        {1e15, "1000000000000000"},
-        {-14617.5, "-14617.5"}, {431644214052.0, "431644214052"}, {2147483647.5, "2147483647.5"},
+        {960, "960"},
+        {-12, "-12"},
+        {882.5, "882.5"},
+        {-0.5, "-0.5"},
+        {0.5, "0.5"},
+        {0, "0"},
+        {-0.0, "0"},
+        {1e15, "1000000000000000"},
+        {-14617.5, "-14617.5"},
+        {431644214052.0, "431644214052"},
+        {2147483647.5, "2147483647.5"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(decimalText(c.value), Text(c.text)) << c.value;
@@ -86,8 +94,7 @@ TEST(Assembly, DerivedValues)
          "103,448.5,500,-45,300"},
         {"cut below larger than height", 1, [](CarouselSettings& s) { s.cutBelow = "401"; }, "155,882.5,960,415,-1"},
         {"strip wider than the module", 201, [](CarouselSettings&) {}, "31155,-14617.5,960,415,390"},
-        {"no 32-bit overflow", 201,
-         [](CarouselSettings& s) { s.thumbWidth = "2147483647"; },
+        {"no 32-bit overflow", 201, [](CarouselSettings& s) { s.thumbWidth = "2147483647"; },
          "431644214052,-215822106066,960,415,390"},
     };
     for (const auto& c : cases) {
@@ -117,9 +124,11 @@ TEST(Assembly, TextFieldsAreCopiedUnchanged)
     s.leftArrowImage = gbk("左.png");
     s.rightArrowImage = "";
     s.groups[0] = {gbk("图一.jpg"), gbk("链接一")};
-    const TemplateSet t = pages("[海报宽度][海报高度][消除上方][轮播间隔][控制宽][控制高][默认色][焦点色]"
-                                "[缩略宽度][边框色][边框粗细][左箭头][右箭头][图片地址1][链接地址1]");
-    EXPECT_EQ(assemble(s, t), "[1920 ][400px][ 3][ 4][cw][ch][#123456 ][red][tw][蓝色][bt][左.png][][图一.jpg][链接一]");
+    const TemplateSet t = pages(
+        "[海报宽度][海报高度][消除上方][轮播间隔][控制宽][控制高][默认色][焦点色]"
+        "[缩略宽度][边框色][边框粗细][左箭头][右箭头][图片地址1][链接地址1]");
+    EXPECT_EQ(assemble(s, t),
+              "[1920 ][400px][ 3][ 4][cw][ch][#123456 ][red][tw][蓝色][bt][左.png][][图一.jpg][链接一]");
 }
 
 TEST(Assembly, CheckBoxValues)
@@ -177,8 +186,8 @@ TEST(Assembly, PlaceholderScope)
 {
     // The page keeps the fragment-only words; fragments keep the page-only arrow words and
     // receive every global placeholder, in every copy.
-    const TemplateSet t{gbk("图片地址 链接地址|轮播图区域"),
-                        gbk("[左箭头 右箭头 海报高度 zovalunbo 图片地址1]"), gbk(""), gbk("")};
+    const TemplateSet t{gbk("图片地址 链接地址|轮播图区域"), gbk("[左箭头 右箭头 海报高度 zovalunbo 图片地址1]"),
+                        gbk(""), gbk("")};
     CarouselSettings s = withGroups(3);
     EXPECT_EQ(assemble(s, t),
               "图片地址 链接地址|[左箭头 右箭头 400 zova20141127090503 p21]"
@@ -199,8 +208,8 @@ TEST(Assembly, PassOrderingAltersValuesHoldingLaterWords)
          [](CarouselSettings& s) { s.groups[0].pictureAddress = gbk("x左箭头"); }, "xL"},
         {"first link holds the first picture word", "链接地址1", "",
          [](CarouselSettings& s) { s.groups[0].linkAddress = gbk("图片地址1/x"); }, "p1/x"},
-        {"arrow holds an earlier word", "左箭头", "",
-         [](CarouselSettings& s) { s.leftArrowImage = gbk("链接地址1"); }, "链接地址1"},
+        {"arrow holds an earlier word", "左箭头", "", [](CarouselSettings& s) { s.leftArrowImage = gbk("链接地址1"); },
+         "链接地址1"},
         {"cut above holds a later word of its pass", "消除上方", "",
          [](CarouselSettings& s) { s.cutAbove = gbk("偏移"); }, "960"},
         {"cut above holds an earlier word of its pass", "消除上方", "",
@@ -211,8 +220,8 @@ TEST(Assembly, PassOrderingAltersValuesHoldingLaterWords)
          [](CarouselSettings& s) { s.borderColour = gbk("海报宽度"); }, "海报宽度"},
         {"focus colour holds the slide effect word", "焦点色", "",
          [](CarouselSettings& s) { s.focusColour = gbk("轮播特效"); }, "left"},
-        {"width holds the last word", "海报宽度", "",
-         [](CarouselSettings& s) { s.moduleWidth = gbk("a隐藏控制b"); }, "ab"},
+        {"width holds the last word", "海报宽度", "", [](CarouselSettings& s) { s.moduleWidth = gbk("a隐藏控制b"); },
+         "ab"},
         {"added picture holds a page word", "轮播图区域", "<图片地址>",
          [](CarouselSettings& s) { s.groups[1].pictureAddress = gbk("海报宽度"); }, "<1920>"},
         {"added picture holds the link word", "轮播图区域", "<图片地址>",
@@ -242,8 +251,7 @@ TEST(Assembly, EmptyOrMissingTemplates)
     CarouselSettings s = withGroups(3);
     EXPECT_EQ(assembleModuleText(s, TemplateSet{}, kTime), Text());
     s.navigationStyle = NavigationStyle::Thumbnail;
-    EXPECT_EQ(assembleModuleText(s, TemplateSet{gbk("card 轮播图区域"), gbk("slide"), Text(), Text()}, kTime),
-              Text());
+    EXPECT_EQ(assembleModuleText(s, TemplateSet{gbk("card 轮播图区域"), gbk("slide"), Text(), Text()}, kTime), Text());
     // A page without insertion points drops the added groups.
     s.navigationStyle = NavigationStyle::ControlCard;
     EXPECT_EQ(assemble(s, TemplateSet{gbk("only 图片地址1"), gbk("slide"), Text(), Text()}), "only p1");
@@ -268,11 +276,13 @@ TEST(Assembly, HotspotsBecomeLinksInPercentOfThePicture)
     s.groups[2].hotspots = {{1919, 399, 1, 1, "corner", ""}};
     const TemplateSet t = pages("[图片地址1|热区1]轮播图区域", "[图片地址|热区]");
     const std::string a = R"(" target="_blank" rel="noopener" style=")";
-    EXPECT_EQ(assemble(s, t),
-              "[p1|<a href=\"h1" + a + R"(left:26.0417%;top:15%;width:15.625%;height:60%" aria-label="新品 &quot;春&quot; &amp; &lt;夏>"></a>)" +
-                  "<a href=\"all" + a + R"(left:0%;top:0%;width:100%;height:100%" aria-label="热区2"></a>])" +
-                  "[p2|][p3|<a href=\"corner" + a +
-                  R"(left:99.9479%;top:99.75%;width:0.0521%;height:0.25%" aria-label="热区1"></a>])");
+    EXPECT_EQ(
+        assemble(s, t),
+        "[p1|<a href=\"h1" + a +
+            R"(left:26.0417%;top:15%;width:15.625%;height:60%" aria-label="新品 &quot;春&quot; &amp; &lt;夏>"></a>)" +
+            "<a href=\"all" + a + R"(left:0%;top:0%;width:100%;height:100%" aria-label="热区2"></a>])" +
+            "[p2|][p3|<a href=\"corner" + a +
+            R"(left:99.9479%;top:99.75%;width:0.0521%;height:0.25%" aria-label="热区1"></a>])");
     EXPECT_TRUE(templateSetHasHotspots(t));
     EXPECT_TRUE(templateSetHasHotspots(bundledTemplateSet()));
     // A set made before hotspots (no place anywhere) has no links of them; a place in some
@@ -298,9 +308,16 @@ TEST(Assembly, HotspotsOutsideThePictureOrWithoutALinkAreLeftOut)
         const char* place;  // empty: no link at all
     } cases[] = {
         {"inside", "1000", "300", {100, 30, 200, 60, "l", ""}, "left:10%;top:10%;width:20%;height:20%"},
-        {"cut at the right and the bottom", "1000", "300", {900, 270, 200, 60, "l", ""},
+        {"cut at the right and the bottom",
+         "1000",
+         "300",
+         {900, 270, 200, 60, "l", ""},
          "left:90%;top:90%;width:10%;height:10%"},
-        {"a third, rounded half up", "3", "6", {1, 1, 1, 1, "l", ""}, "left:33.3333%;top:16.6667%;width:33.3333%;height:16.6667%"},
+        {"a third, rounded half up",
+         "3",
+         "6",
+         {1, 1, 1, 1, "l", ""},
+         "left:33.3333%;top:16.6667%;width:33.3333%;height:16.6667%"},
         {"entirely outside", "1000", "300", {1000, 0, 10, 10, "l", ""}, ""},
         {"no link address", "1000", "300", {0, 0, 10, 10, "", "t"}, ""},
         {"a module of no width", "abc", "300", {0, 0, 10, 10, "l", ""}, ""},
@@ -315,7 +332,8 @@ TEST(Assembly, HotspotsOutsideThePictureOrWithoutALinkAreLeftOut)
         if (*c.place == 0) {
             EXPECT_EQ(module, "") << c.name;
         } else {
-            EXPECT_NE(module.find(std::string("style=\"") + c.place + "\""), std::string::npos) << c.name << ": " << module;
+            EXPECT_NE(module.find(std::string("style=\"") + c.place + "\""), std::string::npos)
+                << c.name << ": " << module;
         }
     }
 }

@@ -18,11 +18,10 @@ namespace {
 using testing::gbk;
 
 const char* const kPlaceholders[] = {
-    "链接地址1", "图片地址1", "左箭头",   "右箭头",   "图片地址", "链接地址", "控制柄区域",
-    "轮播图区域", "模块占位", "消除上方", "偏移",     "轮播间隔", "海报宽度", "海报高度",
-    "控制宽",    "控制高",   "默认色",   "焦点色",   "距离边缘", "缩略宽度", "缩总宽",
-    "边框色",    "边框粗细", "缩略图偏", "zovalunbo", "轮播特效", "隐藏箭头", "隐藏控制",
-    "热区1",     "热区",
+    "链接地址1", "图片地址1", "左箭头",   "右箭头",   "图片地址", "链接地址", "控制柄区域", "轮播图区域",
+    "模块占位",  "消除上方",  "偏移",     "轮播间隔", "海报宽度", "海报高度", "控制宽",     "控制高",
+    "默认色",    "焦点色",    "距离边缘", "缩略宽度", "缩总宽",   "边框色",   "边框粗细",   "缩略图偏",
+    "zovalunbo", "轮播特效",  "隐藏箭头", "隐藏控制", "热区1",    "热区",
 };
 static_assert(std::size(kPlaceholders) == 30);
 
@@ -36,10 +35,7 @@ CarouselSettings defaultsWithGroups(int count)
     return s;
 }
 
-TEST(BundledTemplates, FourParts)
-{
-    EXPECT_TRUE(bundledTemplateSet().hasFourParts());
-}
+TEST(BundledTemplates, FourParts) { EXPECT_TRUE(bundledTemplateSet().hasFourParts()); }
 
 TEST(BundledTemplates, NoPlaceholderLeftAndEveryGroupPresent)
 {
@@ -89,11 +85,11 @@ std::string forumEscaped(std::string_view utf8Template)
 
 TEST(BundledTemplates, SurviveTheForumFormat)
 {
-    const std::string body = forumEscaped(resources::cardPageTemplateUtf8()) + "|" +
-                             forumEscaped(resources::slideFragmentUtf8()) + "|" +
-                             forumEscaped(resources::thumbPageTemplateUtf8()) + "|" +
-                             forumEscaped(resources::thumbFragmentUtf8());
-    const Text page = gbk(std::string("<html><body>") + kTemplateBodyStart + body + kTemplateBodyEnd + "</body></html>");
+    const std::string body =
+        forumEscaped(resources::cardPageTemplateUtf8()) + "|" + forumEscaped(resources::slideFragmentUtf8()) + "|" +
+        forumEscaped(resources::thumbPageTemplateUtf8()) + "|" + forumEscaped(resources::thumbFragmentUtf8());
+    const Text page =
+        gbk(std::string("<html><body>") + kTemplateBodyStart + body + kTemplateBodyEnd + "</body></html>");
     const TemplateSet downloaded = templateSetFromForumPage(page);
     const TemplateSet bundled = bundledTemplateSet();
     EXPECT_EQ(downloaded.cardPageTemplate, bundled.cardPageTemplate);

@@ -35,7 +35,9 @@ TEST(CarouselRules, ShowingNamesTheFirstBoxThatCannotHoldItsText)
         {"Chinese counted by character", [](CarouselSettings& s) { s.cutAbove = utf8ToLocal("一二三四五"); },
          Kind::TooLong, "“消除上方”最多只能填写4个字符，设置文件中的有5个。"},
         {"a later group's long link",
-         [](CarouselSettings& s) { s.groups = {ImageGroup{"a", ""}, ImageGroup{"b", std::string(32768, 'x')}}; },
+         [](CarouselSettings& s) {
+             s.groups = {ImageGroup{"a", ""}, ImageGroup{"b", std::string(32768, 'x')}};
+         },
          Kind::TooLong, "“第2组链接地址”最多只能填写32767个字符，设置文件中的有32768个。"},
         {"no groups", [](CarouselSettings& s) { s.groups.clear(); }, Kind::GroupCount, "最多只能添加200组！"},
         {"202 groups", [](CarouselSettings& s) { s.groups.resize(202); }, Kind::GroupCount, "最多只能添加200组！"},

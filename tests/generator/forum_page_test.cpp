@@ -25,8 +25,7 @@ Text page(const std::string& body)
 
 std::vector<std::string> parts(const TemplateSet& set)
 {
-    return {utf8(set.cardPageTemplate), utf8(set.slideFragment), utf8(set.thumbPageTemplate),
-            utf8(set.thumbFragment)};
+    return {utf8(set.cardPageTemplate), utf8(set.slideFragment), utf8(set.thumbPageTemplate), utf8(set.thumbFragment)};
 }
 
 TEST(ForumPage, MarkersAreExact)
@@ -52,8 +51,7 @@ TEST(ForumPage, BodyUnescapedAndSplit)
         {"entities in any letter case", "&LT;b&Gt;&QUOT;&NbSp;", 1, {"<b>\" ", "", "", ""}},
         {"blank", "a&nbsp;&nbsp;b", 1, {"a  b", "", "", ""}},
         {"colon stand-in", "http冒//img.example/a.jpg|冒冒", 2, {"http://img.example/a.jpg", "::", "", ""}},
-        {"line breaks keep the break", "line1<br />\nline2<BR />\r\nline3", 1,
-         {"line1\nline2\r\nline3", "", "", ""}},
+        {"line breaks keep the break", "line1<br />\nline2<BR />\r\nline3", 1, {"line1\nline2\r\nline3", "", "", ""}},
         {"inserted list tags", "<li>a<LI>b</li>", 1, {"ab</li>", "", "", ""}},
         {"escaped break and list tag are removed too", "x&lt;br /&gt;y&lt;li&gt;z", 1, {"xyz", "", "", ""}},
         {"other entities stay", "&amp;lt; &#60; &copy;", 1, {"&amp;lt; &#60; &copy;", "", "", ""}},

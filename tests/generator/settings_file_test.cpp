@@ -1,7 +1,7 @@
 // The settings file format, saving by replacing, and the history folder (no Qt): what
 // behaves the same on every system. settings_storage_<system>_test.cpp has the rest.
-#include "generator/carousel_rules.h"
 #include "generator/settings_file.h"
+#include "generator/carousel_rules.h"
 #include "generator/settings_storage.h"
 #include "text/charset.h"
 
@@ -55,7 +55,8 @@ SavedSettings settingsWithHotspots()
                 {"b.jpg", ""},
                 {"c.jpg", "http://shop.example/c"}};
     for (int i = 0; i < 20; ++i)
-        s.groups[2].hotspots.push_back({50 * i, 300 - 1 - i, 50, 1 + i, Text("http://shop.example/c" + std::to_string(i)),
+        s.groups[2].hotspots.push_back({50 * i, 300 - 1 - i, 50, 1 + i,
+                                        Text("http://shop.example/c" + std::to_string(i)),
                                         utf8ToLocal("新品 \"" + std::to_string(i) + "\"")});
     return saved;
 }
@@ -106,8 +107,9 @@ TEST(SettingsFile, HotspotsAsTheyAreWrittenByHand)
                      {"linkAddress": "https://shop.example/q", "height": 1, "width": 1, "y": 499, "x": 1299, "shape": "oval"}]}],
         "moduleWidth": "1300", "moduleHeight": "500"})");
     ASSERT_TRUE(reading.settings) << (reading.fault ? reading.fault->key : "");
-    const std::vector<Hotspot> expected = {{500, 60, 300, 240, utf8ToLocal("https://shop.example/新"), utf8ToLocal("新品")},
-                                           {1299, 499, 1, 1, "https://shop.example/q", ""}};
+    const std::vector<Hotspot> expected = {
+        {500, 60, 300, 240, utf8ToLocal("https://shop.example/新"), utf8ToLocal("新品")},
+        {1299, 499, 1, 1, "https://shop.example/q", ""}};
     EXPECT_EQ(reading.settings->carousel.groups[1].hotspots, expected);
     EXPECT_TRUE(reading.settings->carousel.groups[0].hotspots.empty());
     EXPECT_EQ(reading.unknownKeys, (std::vector<std::string>{"groups[1].hotspots[1].shape"}));
@@ -118,7 +120,8 @@ TEST(SettingsFile, HotspotsAsTheyAreWrittenByHand)
 // counts them (from 0), like every other bad value.
 TEST(SettingsFile, BadHotspotsAreRefusedNamingTheirGroup)
 {
-    const auto file = [](const std::string& hotspots, const std::string& size = R"("moduleWidth": "800", "moduleHeight": "200")") {
+    const auto file = [](const std::string& hotspots,
+                         const std::string& size = R"("moduleWidth": "800", "moduleHeight": "200")") {
         return R"({)" + size + R"(, "groups": [{}, {}, {"hotspots": )" + hotspots + "}]}";
     };
     const std::string spot = R"("linkAddress": "l")";
@@ -133,11 +136,13 @@ TEST(SettingsFile, BadHotspotsAreRefusedNamingTheirGroup)
         std::string key;
         long long minimum;
     } table[] = {
-        {"past the right edge", file(R"([{"x": 0, "y": 0, "width": 1, "height": 1}, {"x": 700, "y": 0, "width": 101, "height": 10}])"),
+        {"past the right edge",
+         file(R"([{"x": 0, "y": 0, "width": 1, "height": 1}, {"x": 700, "y": 0, "width": 101, "height": 10}])"),
          Kind::OutsidePicture, "groups[2].hotspots[1]", 0},
         {"past the bottom", file(R"([{"x": 0, "y": 150, "width": 10, "height": 51}])"), Kind::OutsidePicture,
          "groups[2].hotspots[0]", 0},
-        {"past a size given later", R"({"groups": [{"hotspots": [{"x": 0, "y": 0, "width": 900, "height": 10}]}], "moduleWidth": "800"})",
+        {"past a size given later",
+         R"({"groups": [{"hotspots": [{"x": 0, "y": 0, "width": 900, "height": 10}]}], "moduleWidth": "800"})",
          Kind::OutsidePicture, "groups[0].hotspots[0]", 0},
         {"a picture of no size", file(R"([{"x": 0, "y": 0, "width": 1, "height": 1}])", R"("moduleWidth": "")"),
          Kind::OutsidePicture, "groups[2].hotspots[0]", 0},
@@ -186,8 +191,8 @@ TEST(SettingsFile, BadHotspotsAreRefusedNamingTheirGroup)
          Expected::Integer},
         {"link as number", R"([{"x": 0, "y": 0, "width": 10, "height": 10, "linkAddress": 7}])",
          "groups[2].hotspots[0].linkAddress", Expected::String},
-        {"title as bool", R"([{"x": 0, "y": 0, "width": 10, "height": 10, "title": true}])", "groups[2].hotspots[0].title",
-         Expected::String},
+        {"title as bool", R"([{"x": 0, "y": 0, "width": 10, "height": 10, "title": true}])",
+         "groups[2].hotspots[0].title", Expected::String},
     };
     for (const auto& row : types) {
         const SettingsFileReading reading = readSettingsJson(file(row.hotspots));
@@ -248,8 +253,7 @@ TEST(SettingsFile, FaultsNameWhatIsWrong)
         {"text for bool", R"({"hideArrows": "true"})", Kind::WrongType, "hideArrows", Expected::Boolean},
         {"null for the new-window box", R"({"openLinksInNewWindow": null})", Kind::WrongType, "openLinksInNewWindow",
          Expected::Boolean},
-        {"style", R"({"navigationStyle": "thumbnail"})", Kind::WrongType, "navigationStyle",
-         Expected::NavigationStyle},
+        {"style", R"({"navigationStyle": "thumbnail"})", Kind::WrongType, "navigationStyle", Expected::NavigationStyle},
         {"groups object", R"({"groups": {}})", Kind::WrongType, "groups", Expected::Array},
         {"group text", R"({"groups": ["a.jpg"]})", Kind::WrongType, "groups[0]", Expected::Object},
         {"link number", R"({"groups": [{}, {"linkAddress": 5}]})", Kind::WrongType, "groups[1].linkAddress",

@@ -94,8 +94,8 @@ TEST(SettingsStorageWindows, NamesWrittenWithForwardSlashesAreReplaced)
     std::error_code error;
     const fs::path otherFileSystem = L"Z:\\dev\\shm";
     if (fs::is_directory(otherFileSystem, error)) {
-        folder = otherFileSystem / ("zova-test-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                                    std::to_string(::GetTickCount64()));
+        folder = otherFileSystem /
+                 ("zova-test-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64()));
         ASSERT_TRUE(fs::create_directory(folder, error)) << error.message();
     } else {
         temporary.emplace();
@@ -113,7 +113,8 @@ TEST(SettingsStorageWindows, NamesWrittenWithForwardSlashesAreReplaced)
         EXPECT_EQ(contentsOf(file), "new");
     }
     std::size_t left = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++left;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+        ++left;
     EXPECT_EQ(left, 1u);
     if (!temporary) fs::remove_all(folder, error);
 }

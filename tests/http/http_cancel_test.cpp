@@ -47,7 +47,8 @@ TEST(HttpCancelTest, CancelEndsATransferThatWaitsForAnAnswer) {
 
 // A flag already set: no connection is made at all.
 TEST(HttpCancelTest, ACancelledCallSendsNothing) {
-    RawServer server([](const std::string&) { return std::optional<std::string>(RawServer::response("200 OK", {}, "x")); });
+    RawServer server(
+        [](const std::string&) { return std::optional<std::string>(RawServer::response("200 OK", {}, "x")); });
     std::atomic<bool> cancel{true};
     HttpOptions options;
     options.cancel = &cancel;
@@ -64,7 +65,8 @@ TEST(HttpCancelTest, ACancelledCallSendsNothing) {
 TEST(HttpCancelTest, StatusAndFailureDescribeTheExchange) {
     RawServer server([](const std::string& request) {
         const std::string target = RawServer::target(request);
-        if (target == "/big") return std::optional<std::string>(RawServer::response("200 OK", {}, std::string(5000, 'b')));
+        if (target == "/big")
+            return std::optional<std::string>(RawServer::response("200 OK", {}, std::string(5000, 'b')));
         if (target == "/ok") return std::optional<std::string>(RawServer::response("200 OK", {}, "fine"));
         return std::optional<std::string>(RawServer::response("404 Not Found", {}, "gone"));
     });
@@ -79,8 +81,7 @@ TEST(HttpCancelTest, StatusAndFailureDescribeTheExchange) {
         {"/ok", 0, "fine", 200, "", ": status 200, 4 bytes"},
         {"/missing", 0, "gone", 404, "", ": status 404, 4 bytes"},
         {"/ok", 4, "fine", 200, "", ": status 200, 4 bytes"},
-        {"/big", 4999, "", 200, "the body is larger than 4999 bytes",
-         ": failed (the body is larger than 4999 bytes)"},
+        {"/big", 4999, "", 200, "the body is larger than 4999 bytes", ": failed (the body is larger than 4999 bytes)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.limit));

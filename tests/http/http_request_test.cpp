@@ -22,9 +22,7 @@ namespace {
 const std::string kDefaultAgentLine = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n";
 const std::string kFormType = "Content-Type: application/x-www-form-urlencoded\r\n";
 
-std::string hostLine(const RawServer& server) {
-    return "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
-}
+std::string hostLine(const RawServer& server) { return "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"; }
 
 // The default header lines for a request of `url`, as the built header text gives them.
 std::string defaultLines(const std::string& url) {
@@ -50,9 +48,9 @@ HttpOptions quickOptions() {
 
 TEST(HttpRequestTest, PlainGetSendsTheBuiltHeaderTextAndReturnsTheRawAnswer) {
     std::string body(3000, '\0');
-    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7);
-    const std::string answerHead =
-        "HTTP/1.1 200 OK\r\nX-Thing: 1\r\nContent-Length: 3000\r\nConnection: close\r\n\r\n";
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i * 7);
+    const std::string answerHead = "HTTP/1.1 200 OK\r\nX-Thing: 1\r\nContent-Length: 3000\r\nConnection: close\r\n\r\n";
     RawServer server(answerAlways(answerHead + body));
     const std::string url = server.base() + "/page?a=1";
 
@@ -60,9 +58,8 @@ TEST(HttpRequestTest, PlainGetSendsTheBuiltHeaderTextAndReturnsTheRawAnswer) {
     EXPECT_EQ(HttpRequest(url, options), body);
 
     ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0],
-              "GET /page?a=1 HTTP/1.1\r\n" + hostLine(server) + kDefaultAgentLine + defaultLines(url) + kStackLines +
-                  "\r\n");
+    EXPECT_EQ(server.requests()[0], "GET /page?a=1 HTTP/1.1\r\n" + hostLine(server) + kDefaultAgentLine +
+                                        defaultLines(url) + kStackLines + "\r\n");
     EXPECT_EQ(options.responseHeaders, Text(answerHead));
     EXPECT_EQ(options.receivedCookies, Text());
     EXPECT_FALSE(options.cookies.has_value());
@@ -87,14 +84,10 @@ TEST(HttpRequestTest, MethodsSendTheirVerbAndBody) {
         std::string body;  // as sent; for POST with a Content-Length line
     };
     const std::vector<Case> cases = {
-        {0, "ignored", "", "GET", ""},
-        {3, "", "", "GET", ""},
-        {-1, "", "", "GET", ""},
-        {1, "a=1&b=2", "", "POST", "a=1&b=2"},
-        {1, "", "", "POST", ""},
-        {1, "text loses", binary, "POST", binary},
-        {1, "", large, "POST", large},
-        {2, "head has none", "", "HEAD", ""},
+        {0, "ignored", "", "GET", ""}, {3, "", "", "GET", ""},
+        {-1, "", "", "GET", ""},       {1, "a=1&b=2", "", "POST", "a=1&b=2"},
+        {1, "", "", "POST", ""},       {1, "text loses", binary, "POST", binary},
+        {1, "", large, "POST", large}, {2, "head has none", "", "HEAD", ""},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -109,7 +102,8 @@ TEST(HttpRequestTest, MethodsSendTheirVerbAndBody) {
 
         ASSERT_EQ(server.requests().size(), i + 1);
         const std::string request = server.requests()[i];
-        std::string expected = c.verb + " /form HTTP/1.1\r\n" + hostLine(server) + kDefaultAgentLine + defaultLines(url);
+        std::string expected =
+            c.verb + " /form HTTP/1.1\r\n" + hostLine(server) + kDefaultAgentLine + defaultLines(url);
         if (c.verb == "POST") expected += "Content-Length: " + std::to_string(c.body.size()) + "\r\n";
         expected += kStackLines + "\r\n";
         EXPECT_EQ(headOf(request), expected);
@@ -142,7 +136,8 @@ TEST(HttpRequestTest, ExtraHeadersAndCookiesMakeTheHeaderText) {
          kDefaultAgentLine + "X-Trace: 7\r\n" + defaultLines(url)},
         {"own lines replace every default", 0,
          "Accept: text/html\r\nReferer: http://r/\r\nAccept-Language: en\r\nContent-Type: text/plain", std::nullopt,
-         kDefaultAgentLine + "Accept: text/html\r\nReferer: http://r/\r\nAccept-Language: en\r\nContent-Type: text/plain\r\n"},
+         kDefaultAgentLine +
+             "Accept: text/html\r\nReferer: http://r/\r\nAccept-Language: en\r\nContent-Type: text/plain\r\n"},
         {"another letter case does not count", 0, "accept: text/html\r\nreferer: http://r/", std::nullopt,
          kDefaultAgentLine + "accept: text/html\r\nreferer: http://r/\r\n" + defaultLines(url)},
         {"a user agent line is sent once, where it stands", 0, "X-A: 1\r\nUser-Agent: Tester/2.0", std::nullopt,
@@ -168,7 +163,8 @@ TEST(HttpRequestTest, ExtraHeadersAndCookiesMakeTheHeaderText) {
         HttpRequest(url, options);
         ASSERT_EQ(server.requests().size(), i + 1);
         const std::string verb = c.method == 1 ? "POST" : "GET";
-        EXPECT_EQ(server.requests()[i], verb + " /h HTTP/1.1\r\n" + hostLine(server) + c.afterHost + kStackLines + "\r\n");
+        EXPECT_EQ(server.requests()[i],
+                  verb + " /h HTTP/1.1\r\n" + hostLine(server) + c.afterHost + kStackLines + "\r\n");
     }
 }
 
@@ -207,8 +203,7 @@ std::optional<std::string> redirectChain(const std::string& request, int port) {
             {"Location: http://127.0.0.1:" + std::to_string(port) + "/final", "Set-Cookie: second=2"}, "");
     }
     return RawServer::response(
-        "200 OK", {"Set-Cookie: fin=x; Expires=Wed, 21 Oct 2026 07:28:00 GMT; Path=/", "set-cookie: lang=zh"},
-        "done");
+        "200 OK", {"Set-Cookie: fin=x; Expires=Wed, 21 Oct 2026 07:28:00 GMT; Path=/", "set-cookie: lang=zh"}, "done");
 }
 
 const std::string kFinalBlock =
@@ -265,9 +260,8 @@ TEST(HttpRequestTest, NoRedirectStopsAtTheFirstAnswer) {
     options.noRedirect = true;
     EXPECT_EQ(HttpRequest(server.base() + "/start", options), "moved");
     EXPECT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(options.responseHeaders,
-              Text("HTTP/1.1 302 Found\r\nLocation: /hop\r\nSet-Cookie: hop=1; Path=/\r\n"
-                   "Content-Length: 5\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ(options.responseHeaders, Text("HTTP/1.1 302 Found\r\nLocation: /hop\r\nSet-Cookie: hop=1; Path=/\r\n"
+                                            "Content-Length: 5\r\nConnection: close\r\n\r\n"));
     EXPECT_EQ(options.receivedCookies, Text("hop=1"));
 }
 
@@ -281,7 +275,8 @@ TEST(HttpRequestTest, SuppliedCookiesBypassTheEngineAndTakeTheAnswersCookies) {
     EXPECT_EQ(HttpRequest(server.base() + "/start", options), "done");
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);
-    for (const std::string& request : requests) EXPECT_EQ(cookieLines(request), "Cookie: old=1; fin=0|");
+    for (const std::string& request : requests)
+        EXPECT_EQ(cookieLines(request), "Cookie: old=1; fin=0|");
     EXPECT_EQ(*options.cookies, Text("fin=x; lang=zh; old=1"));
     EXPECT_EQ(options.receivedCookies, Text("fin=x;lang=zh"));  // the merge takes out spaces
 }
@@ -289,8 +284,9 @@ TEST(HttpRequestTest, SuppliedCookiesBypassTheEngineAndTakeTheAnswersCookies) {
 TEST(HttpRequestTest, PostRedirectsFollowBrowsers) {
     // 301, 302 and 303 continue with a GET without a body; 307 and 308 repeat the POST.
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"301 Moved Permanently", "GET"}, {"302 Found", "GET"},           {"303 See Other", "GET"},
-        {"307 Temporary Redirect", "POST"}, {"308 Permanent Redirect", "POST"},
+        {"301 Moved Permanently", "GET"},   {"302 Found", "GET"},
+        {"303 See Other", "GET"},           {"307 Temporary Redirect", "POST"},
+        {"308 Permanent Redirect", "POST"},
     };
     for (const auto& [status, verb] : cases) {
         SCOPED_TRACE(status);
@@ -349,8 +345,8 @@ TEST(HttpRequestTest, AnswerShapes) {
         {"chunks are joined and trailers stay out",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n4\r\ndefg\r\n0\r\nX-Trailer: t\r\n\r\n",
          "abcdefg", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"},
-        {"an error status still delivers its body", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnone",
-         "none", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\n"},
+        {"an error status still delivers its body", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnone", "none",
+         "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\n"},
         {"a body cut short keeps what arrived", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabcd", "abcd",
          "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"},
         {"Set-Cookie in any letter case is rewritten",
@@ -373,10 +369,10 @@ TEST(HttpRequestTest, AnswerShapes) {
 }
 
 TEST(HttpRequestTest, ReceivedCookiesTakeTheFirstPairOfEachLine) {
-    RawServer server(answerAlways(
-        "HTTP/1.1 200 OK\r\nSET-COOKIE: sid=abc; path=/\r\nsEt-CoOkIe:  lang=zh \r\n"
-        "Set-Cookie: e=1; Expires=Wed, 21 Oct 2026 07:28:00 GMT, x=2\r\nX-Note: none\r\n"
-        "Content-Length: 0\r\n\r\n"));
+    RawServer server(
+        answerAlways("HTTP/1.1 200 OK\r\nSET-COOKIE: sid=abc; path=/\r\nsEt-CoOkIe:  lang=zh \r\n"
+                     "Set-Cookie: e=1; Expires=Wed, 21 Oct 2026 07:28:00 GMT, x=2\r\nX-Note: none\r\n"
+                     "Content-Length: 0\r\n\r\n"));
     HttpOptions options;
     HttpRequest(server.base() + "/", options);
     EXPECT_EQ(options.receivedCookies, Text("sid=abc; lang=zh; e=1"));
@@ -397,7 +393,8 @@ TEST(HttpRequestTest, FailuresGiveAnEmptyBody) {
     const sockets::Socket fullFd = sockets::boundSocket(0, fullPort);
     ASSERT_NE(fullFd, sockets::kNoSocket);
     std::vector<sockets::Socket> queued;
-    for (int i = 0; i < 2; ++i) queued.push_back(sockets::connectWithoutWaiting(fullPort));
+    for (int i = 0; i < 2; ++i)
+        queued.push_back(sockets::connectWithoutWaiting(fullPort));
 
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"a server that never answers", silent.base() + "/wait"},
@@ -417,13 +414,14 @@ TEST(HttpRequestTest, FailuresGiveAnEmptyBody) {
         EXPECT_EQ(*options.cookies, Text("a=1; b=2"));
     }
     EXPECT_EQ(silent.requests().size(), 1u);
-    for (const sockets::Socket fd : queued) sockets::closeSocket(fd);
+    for (const sockets::Socket fd : queued)
+        sockets::closeSocket(fd);
     sockets::closeSocket(fullFd);
 }
 
 TEST(HttpRequestTest, AnAddressThatCannotBeOpenedLeavesTheOutputs) {
-    for (const std::string url : {"http://127.0.0.1:99999/", "http://127.0.0.1:0/", "http://127.0.0.1:x/", "http:///path",
-                                  "http://bad host/"}) {
+    for (const std::string url : {"http://127.0.0.1:99999/", "http://127.0.0.1:0/", "http://127.0.0.1:x/",
+                                  "http:///path", "http://bad host/"}) {
         SCOPED_TRACE(url);
         HttpOptions options = quickOptions();
         options.cookies = Text("a=1;  b=2");
@@ -465,9 +463,11 @@ TEST(HttpRequestTest, ASecureAddressAsksTheProxyForATunnel) {
 TEST(HttpRequestTest, ProxiesFromTheEnvironmentAreIgnored) {
     RawServer server(answerAlways(RawServer::response("200 OK", {}, "direct")));
     namespace sockets = zova::test::sockets;
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy"}) sockets::setVariable(name, "http://127.0.0.1:9/");
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy"})
+        sockets::setVariable(name, "http://127.0.0.1:9/");
     HttpOptions options = quickOptions();
     const std::string body = HttpRequest(server.base() + "/", options);
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy"}) sockets::unsetVariable(name);
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy"})
+        sockets::unsetVariable(name);
     EXPECT_EQ(body, "direct") << "status " << options.status << ", failure '" << options.failure << "'";
 }

@@ -23,14 +23,16 @@ class Running {
 public:
     explicit Running(std::unique_ptr<httplib::Server> server) : server_(std::move(server)) {
         server_->Get(R"(/echo/(.*))", [](const httplib::Request& request, httplib::Response& response) {
-            response.set_content("path " + request.matches[1].str() + " agent " + request.get_header_value("User-Agent") +
-                                     " cookie " + request.get_header_value("Cookie"),
+            response.set_content("path " + request.matches[1].str() + " agent " +
+                                     request.get_header_value("User-Agent") + " cookie " +
+                                     request.get_header_value("Cookie"),
                                  "text/plain");
             response.set_header("Set-Cookie", "seen=" + request.matches[1].str() + "; Path=/");
         });
         server_->Get("/big", [](const httplib::Request&, httplib::Response& response) {
             std::string body(300000, '\0');
-            for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i % 251);
+            for (std::size_t i = 0; i < body.size(); ++i)
+                body[i] = static_cast<char>(i % 251);
             response.set_content(body, "application/octet-stream");
         });
         port_ = server_->bind_to_any_port("127.0.0.1");
@@ -50,7 +52,8 @@ private:
 
 std::string bigBody() {
     std::string body(300000, '\0');
-    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i % 251);
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i % 251);
     return body;
 }
 
@@ -85,7 +88,8 @@ TEST(HttpServerTest, SeveralThreadsAtOnce) {
             }
         });
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     EXPECT_EQ(wrong.load(), 0);
 }
 

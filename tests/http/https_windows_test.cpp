@@ -35,7 +35,8 @@ std::string readFile(const std::string& path) {
 
 std::string bigBody() {
     std::string body(300000, '\0');
-    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i % 251);
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i % 251);
     return body;
 }
 
@@ -99,8 +100,8 @@ public:
     explicit TrustedAuthority(const std::string& pemFile) {
         const std::string pem = readFile(pemFile);
         DWORD size = 0;
-        if (!CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr,
-                                  &size, nullptr, nullptr))
+        if (!CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr, &size,
+                                  nullptr, nullptr))
             return;
         std::string der(size, '\0');
         CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER,

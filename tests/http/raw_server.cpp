@@ -38,7 +38,8 @@ RawServer::RawServer(Handler handler) : handler_(std::move(handler)) {
 RawServer::~RawServer() {
     stopping_ = true;
     acceptor_.join();
-    for (std::thread& worker : workers_) worker.join();
+    for (std::thread& worker : workers_)
+        worker.join();
     closeSocket(listenFd_);
 }
 
@@ -98,9 +99,10 @@ void RawServer::serve(Socket fd) {
 }
 
 std::string RawServer::response(const std::string& status, const std::vector<std::string>& headers,
-                                 const std::string& body) {
+                                const std::string& body) {
     std::string text = "HTTP/1.1 " + status + "\r\n";
-    for (const std::string& header : headers) text += header + "\r\n";
+    for (const std::string& header : headers)
+        text += header + "\r\n";
     text += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     return text;
 }

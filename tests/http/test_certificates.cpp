@@ -103,8 +103,8 @@ TestCertificates::TestCertificates() {
     const Key otherKey = newKey();
     const Cert otherCa = makeCert(otherKey.get(), "Zova Other Authority", nullptr, nullptr, "");
     const Key serverKey = newKey();
-    const Cert server = makeCert(serverKey.get(), "127.0.0.1", goodKey.get(), goodCa.get(),
-                                 "IP:127.0.0.1,DNS:localhost");
+    const Cert server =
+        makeCert(serverKey.get(), "127.0.0.1", goodKey.get(), goodCa.get(), "IP:127.0.0.1,DNS:localhost");
     const Key wrongKey = newKey();
     const Cert wrong = makeCert(wrongKey.get(), "other.example", goodKey.get(), goodCa.get(), "DNS:other.example");
 

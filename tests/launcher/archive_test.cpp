@@ -153,7 +153,8 @@ TEST(Archive, StreamInflatedFromPieces)
             Unpacked out;
             ASSERT_EQ(readBack(archive, out), Status::Ok);
             ASSERT_EQ(out.entries.size(), 1u);
-            EXPECT_EQ(Bytes(out.payload.data() + out.entries[0].offset, out.payload.data() + out.payload.size()), content);
+            EXPECT_EQ(Bytes(out.payload.data() + out.entries[0].offset, out.payload.data() + out.payload.size()),
+                      content);
 
             // Room to spare is fine: the payload is what the stream produced.
             archive.setUnpackedSize(exact + 100);
@@ -194,7 +195,8 @@ TEST(Archive, StreamInflatedFromPieces)
                 return true;
             };
             Buffer payload;
-            EXPECT_EQ(inflatePayload(failing, scrambled.size(), scrambled.data() + 8, 1, payload), Status::ReadArchiveFailed);
+            EXPECT_EQ(inflatePayload(failing, scrambled.size(), scrambled.data() + 8, 1, payload),
+                      Status::ReadArchiveFailed);
             EXPECT_EQ(payload.data(), nullptr);
         }
     }
@@ -320,9 +322,9 @@ public:
 // observer each entry's content exactly.
 TEST(Archive, EntryWalkOverRunsOfAnyLength)
 {
-    const Bytes good = joined({entryBytes("a.txt", bytesOf("alpha")), entryBytes("empty", {}),
-                               entryBytes("KRNLN.fnr", Bytes(300, 7)), entryBytes("krnln.fne", bytesOf("k")),
-                               entryBytes("last", bytesOf("z"))});
+    const Bytes good =
+        joined({entryBytes("a.txt", bytesOf("alpha")), entryBytes("empty", {}), entryBytes("KRNLN.fnr", Bytes(300, 7)),
+                entryBytes("krnln.fne", bytesOf("k")), entryBytes("last", bytesOf("z"))});
     struct Case {
         const char* what;
         Bytes payload;
@@ -355,8 +357,10 @@ TEST(Archive, EntryWalkOverRunsOfAnyLength)
         for (const Entry& entry : whole)
             expectedTold += entry.name + "(" + std::to_string(entry.size) + "):" +
                             std::string(c.payload.begin() + std::ptrdiff_t(entry.offset),
-                                        c.payload.begin() + std::ptrdiff_t(entry.offset + entry.size)) + "|";
-        for (const std::size_t run : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(5), std::size_t(64)}) {
+                                        c.payload.begin() + std::ptrdiff_t(entry.offset + entry.size)) +
+                            "|";
+        for (const std::size_t run :
+             {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(5), std::size_t(64)}) {
             TellingObserver observer;
             EntryWalker walker(&observer);
             for (std::size_t at = 0; at < c.payload.size(); at += run)
@@ -385,7 +389,8 @@ TEST(Archive, EntryWalkOverRunsOfAnyLength)
     std::vector<Entry> entries;
     int kernel = -1;
     ASSERT_EQ(walkEntries(good.data(), good.size(), entries, kernel), Status::Ok);
-    EXPECT_EQ(Bytes(good.begin() + std::ptrdiff_t(entries[2].offset), good.begin() + std::ptrdiff_t(entries[2].offset + entries[2].size)),
+    EXPECT_EQ(Bytes(good.begin() + std::ptrdiff_t(entries[2].offset),
+                    good.begin() + std::ptrdiff_t(entries[2].offset + entries[2].size)),
               Bytes(300, 7));
 }
 
@@ -394,9 +399,9 @@ TEST(Archive, PlainNames)
     for (const std::string& good : {std::string("a"), std::string("krnln.fnr"), std::string(".hidden"),
                                     std::string("..."), std::string(255, 'x')})
         EXPECT_TRUE(isPlainName(good)) << good;
-    for (const std::string& bad : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
-                                   std::string("/abs"), std::string("a\\b"), std::string("a\0b", 3),
-                                   std::string(256, 'x')})
+    for (const std::string& bad :
+         {std::string(), std::string("."), std::string(".."), std::string("a/b"), std::string("/abs"),
+          std::string("a\\b"), std::string("a\0b", 3), std::string(256, 'x')})
         EXPECT_FALSE(isPlainName(bad)) << bad;
 }
 

@@ -57,11 +57,11 @@ struct HandArchive {
     std::uint32_t folderNumber = 0x1A2B;
     std::uint8_t key[4] = {0x3C, 0xA5, 0x5A, 0xC3};
     std::string folderName;
-    bool omitFolderNul = false;       // the scrambled region then holds no NUL at all
+    bool omitFolderNul = false;  // the scrambled region then holds no NUL at all
     std::uint32_t innerMagic = 0x033E0F0Du;
     std::optional<std::uint32_t> unpackedSize;  // default: the payload's size
     Bytes payload;
-    int streamCut = 0;                 // bytes dropped from the end of the zlib stream
+    int streamCut = 0;  // bytes dropped from the end of the zlib stream
     bool breakAdler = false;
     std::uint32_t trailerMagic = 0x829AB7A5u;
     std::optional<std::uint32_t> trailerLength;  // default: the archive's length

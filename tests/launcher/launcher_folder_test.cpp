@@ -108,24 +108,32 @@ TEST_F(LauncherFolderTest, PlantedFoldersAreSkipped)
         bool needsRoot;
     };
     const Plant plants[] = {
-        {"owned by someone else", [&] {
+        {"owned by someone else",
+         [&] {
              fs::create_directory(folder);
              chmod(folder.c_str(), 0700);
              ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
-         }, true},
-        {"group may enter", [&] {
+         },
+         true},
+        {"group may enter",
+         [&] {
              fs::create_directory(folder);
              chmod(folder.c_str(), 0750);
-         }, false},
-        {"others may write", [&] {
+         },
+         false},
+        {"others may write",
+         [&] {
              fs::create_directory(folder);
              chmod(folder.c_str(), 0703);
-         }, false},
-        {"link to a private folder", [&] {
+         },
+         false},
+        {"link to a private folder",
+         [&] {
              fs::create_directory(victim);
              chmod(victim.c_str(), 0700);
              fs::create_directory_symlink(victim, folder);
-         }, false},
+         },
+         false},
         {"a plain file", [&] { writeBytes(folder, bytesOf("not a folder")); }, false},
     };
     for (const Plant& plant : plants) {
@@ -239,9 +247,16 @@ TEST_F(LauncherFolderTest, StalePartialFilesAreRemoved)
     writeBytes(victim, bytesOf("precious"));
 
     const std::vector<std::string> stale = {".new-" + dead + "-0", ".new-" + dead + "-123"};
-    const std::vector<std::string> kept = {".new-" + self + "-0", ".new-" + dead + "-7", ".new-" + dead + "-",
-                                           ".new-" + dead, ".new--1", ".new-0-1", ".new-" + dead + "-1x",
-                                           "x.new-" + dead + "-1", ".new-99999999999-1", ".new-" + dead + "-1-2"};
+    const std::vector<std::string> kept = {".new-" + self + "-0",
+                                           ".new-" + dead + "-7",
+                                           ".new-" + dead + "-",
+                                           ".new-" + dead,
+                                           ".new--1",
+                                           ".new-0-1",
+                                           ".new-" + dead + "-1x",
+                                           "x.new-" + dead + "-1",
+                                           ".new-99999999999-1",
+                                           ".new-" + dead + "-1-2"};
     for (const std::string& file : stale)
         writeBytes(folder + "/" + file, Bytes(65536, 0xEE));
     for (const std::string& file : kept)
@@ -269,8 +284,7 @@ TEST_F(LauncherFolderTest, InterruptedStartsLeaveNoPartialFiles)
     Bytes big(8 << 20);
     for (std::size_t i = 0; i < big.size(); ++i)
         big[i] = std::uint8_t(i * 31 + (i >> 12));
-    const std::string path =
-        imageWithFolder("rt", PayloadBuilder().entry("krnln.fnr", kernel()).entry("big.dat", big));
+    const std::string path = imageWithFolder("rt", PayloadBuilder().entry("krnln.fnr", kernel()).entry("big.dat", big));
     for (int start = 0; start < 5; ++start) {
         SCOPED_TRACE(start);
         const Result r = run({"/bin/sh", "-c", "ulimit -c 0 && ulimit -f 2048 && exec \"$0\"", path}, environment());
@@ -297,8 +311,12 @@ TEST_F(LauncherFolderTest, FolderThatMayNotRunPrograms)
     const std::string noexec = root + "/noexec";
     fs::create_directory(noexec);
     auto inNoexecMount = [&](const std::string& program) {
-        return std::vector<std::string>{"/usr/bin/unshare", "-rm", "/bin/sh", "-c",
-                                        "mount -t tmpfs -o noexec,mode=0700 none \"$1\" && exec \"$0\"", program,
+        return std::vector<std::string>{"/usr/bin/unshare",
+                                        "-rm",
+                                        "/bin/sh",
+                                        "-c",
+                                        "mount -t tmpfs -o noexec,mode=0700 none \"$1\" && exec \"$0\"",
+                                        program,
                                         noexec};
     };
 

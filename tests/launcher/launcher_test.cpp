@@ -77,7 +77,8 @@ TEST_F(LauncherTest, ExtractsExactBytesIntoPrivateFolder)
 // A link planted at an entry's path is replaced by a file; its target keeps its bytes.
 TEST_F(LauncherTest, EntryPathLinkIsNotFollowed)
 {
-    HandArchive a = withPayload(PayloadBuilder().entry("data.txt", bytesOf("from the archive")).entry("krnln.fnr", kernel()).bytes);
+    HandArchive a =
+        withPayload(PayloadBuilder().entry("data.txt", bytesOf("from the archive")).entry("krnln.fnr", kernel()).bytes);
     a.folderName = "rt";
     const std::string path = writeImage(image(a));
     const std::string victim = side + "/victim.txt";
@@ -123,7 +124,8 @@ TEST_F(LauncherTest, OnlyWhatChangedIsWrittenAgain)
     Bytes data(2500000);  // files are read in pieces of 1 MiB: a change can lie past the first
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = std::uint8_t(i * 13 + (i >> 11));
-    const std::map<std::string, Bytes> entries = {{"krnln.fnr", kernel()}, {"data.bin", data}, {"note.txt", bytesOf("note")}};
+    const std::map<std::string, Bytes> entries = {
+        {"krnln.fnr", kernel()}, {"data.bin", data}, {"note.txt", bytesOf("note")}};
     HandArchive a = withPayload(PayloadBuilder()
                                     .entry("krnln.fnr", entries.at("krnln.fnr"))
                                     .entry("data.bin", data)
@@ -153,34 +155,44 @@ TEST_F(LauncherTest, OnlyWhatChangedIsWrittenAgain)
     };
     const Change changes[] = {
         {"nothing changed", "", [](const std::string&) {}, Kept},
-        {"a byte in the middle, same size", "data.bin", [&](const std::string& at) { flipByte(at, 1500001); }, Replaced},
-        {"the last byte, same size", "data.bin", [&](const std::string& at) { flipByte(at, off_t(data.size() - 1)); }, Replaced},
-        {"the kernel library, same size", "krnln.fnr", [&](const std::string& at) { flipByte(at, off_t(kernel().size() / 2)); }, Replaced},
-        {"cut short by a byte", "data.bin", [&](const std::string& at) { ASSERT_EQ(truncate(at.c_str(), off_t(data.size() - 1)), 0); }, Replaced},
+        {"a byte in the middle, same size", "data.bin", [&](const std::string& at) { flipByte(at, 1500001); },
+         Replaced},
+        {"the last byte, same size", "data.bin", [&](const std::string& at) { flipByte(at, off_t(data.size() - 1)); },
+         Replaced},
+        {"the kernel library, same size", "krnln.fnr",
+         [&](const std::string& at) { flipByte(at, off_t(kernel().size() / 2)); }, Replaced},
+        {"cut short by a byte", "data.bin",
+         [&](const std::string& at) { ASSERT_EQ(truncate(at.c_str(), off_t(data.size() - 1)), 0); }, Replaced},
         {"emptied", "note.txt", [](const std::string& at) { ASSERT_EQ(truncate(at.c_str(), 0), 0); }, Replaced},
-        {"a byte longer", "data.bin", [&](const std::string& at) { ASSERT_EQ(truncate(at.c_str(), off_t(data.size() + 1)), 0); }, Replaced},
+        {"a byte longer", "data.bin",
+         [&](const std::string& at) { ASSERT_EQ(truncate(at.c_str(), off_t(data.size() + 1)), 0); }, Replaced},
         {"missing", "data.bin", [](const std::string& at) { ASSERT_EQ(unlink(at.c_str()), 0); }, Replaced},
         {"the right bytes under a second name", "data.bin",
          [&](const std::string& at) { ASSERT_EQ(link(at.c_str(), other.c_str()), 0); }, Replaced},
-        {"the right bytes, not runnable", "data.bin", [](const std::string& at) { ASSERT_EQ(chmod(at.c_str(), 0600), 0); }, Replaced},
-        {"the right bytes, the group may write", "data.bin", [](const std::string& at) { ASSERT_EQ(chmod(at.c_str(), 0720), 0); }, Replaced},
-        {"the right bytes, another user's", "data.bin", [](const std::string& at) { ASSERT_EQ(chown(at.c_str(), 65534, 65534), 0); },
-         Replaced, true},
+        {"the right bytes, not runnable", "data.bin",
+         [](const std::string& at) { ASSERT_EQ(chmod(at.c_str(), 0600), 0); }, Replaced},
+        {"the right bytes, the group may write", "data.bin",
+         [](const std::string& at) { ASSERT_EQ(chmod(at.c_str(), 0720), 0); }, Replaced},
+        {"the right bytes, another user's", "data.bin",
+         [](const std::string& at) { ASSERT_EQ(chown(at.c_str(), 65534, 65534), 0); }, Replaced, true},
         {"a link to a file of the right bytes", "data.bin",
          [&](const std::string& at) {
              ASSERT_EQ(rename(at.c_str(), other.c_str()), 0);
              ASSERT_EQ(symlink(other.c_str(), at.c_str()), 0);
-         }, Replaced},
+         },
+         Replaced},
         {"a named pipe", "note.txt",
          [](const std::string& at) {
              ASSERT_EQ(unlink(at.c_str()), 0);
              ASSERT_EQ(mkfifo(at.c_str(), 0700), 0);
-         }, Replaced},
+         },
+         Replaced},
         {"a folder", "note.txt",
          [](const std::string& at) {
              ASSERT_EQ(unlink(at.c_str()), 0);
              ASSERT_EQ(mkdir(at.c_str(), 0700), 0);
-         }, Skipped},
+         },
+         Skipped},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
@@ -251,8 +263,11 @@ TEST_F(LauncherTest, OnlyWhatChangedIsWrittenAgain)
 // every one after.
 TEST_F(LauncherTest, EntryNamedTwiceEndsAsTheLaterOne)
 {
-    HandArchive a = withPayload(
-        PayloadBuilder().entry("a.txt", bytesOf("earlier")).entry("krnln.fnr", kernel()).entry("a.txt", bytesOf("later!!")).bytes);
+    HandArchive a = withPayload(PayloadBuilder()
+                                    .entry("a.txt", bytesOf("earlier"))
+                                    .entry("krnln.fnr", kernel())
+                                    .entry("a.txt", bytesOf("later!!"))
+                                    .bytes);
     a.folderName = "rt";
     const std::string path = writeImage(image(a));
     for (int start = 0; start < 2; ++start) {
@@ -303,7 +318,8 @@ TEST_F(LauncherTest, NeededLibrariesLoadOnTheMainThreadBesideUnpacking)
 
 TEST_F(LauncherTest, TwentyCopiesAtOnce)
 {
-    HandArchive a = withPayload(PayloadBuilder().entry("krnln.fnr", kernel()).entry("big.dat", Bytes(3 << 20, 0x5A)).bytes);
+    HandArchive a =
+        withPayload(PayloadBuilder().entry("krnln.fnr", kernel()).entry("big.dat", Bytes(3 << 20, 0x5A)).bytes);
     const std::string path = writeImage(image(a));
     std::vector<pid_t> pids;
     const std::vector<std::string> env = environment();
@@ -355,7 +371,6 @@ TEST_F(LauncherTest, MessageBoxThroughDialogTool)
     EXPECT_EQ(shown.err, "Invalid data in the file!\n");
     EXPECT_EQ(readText(args), "--error|--no-markup|--title=Error|--text|Invalid data in the file!|");
 }
-
 
 // The own file: missing, or not readable as a file (a folder opens but cannot be read).
 TEST_F(LauncherTest, OwnFileProblems)

@@ -36,7 +36,8 @@ Process start(const std::vector<std::string>& args, const std::map<std::wstring,
 {
     std::wstring commandLine;
     for (const std::string& arg : args) {
-        if (!commandLine.empty()) commandLine += L' ';
+        if (!commandLine.empty())
+            commandLine += L' ';
         commandLine += L"\"" + fs::path(arg).wstring() + L"\"";
     }
     std::map<std::wstring, std::wstring> env;
@@ -44,18 +45,22 @@ Process start(const std::vector<std::string>& args, const std::map<std::wstring,
         for (const wchar_t* e = block; *e; e += wcslen(e) + 1) {
             const std::wstring entry = e;
             const auto eq = entry.find(L'=', 1);
-            if (eq != std::wstring::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+            if (eq != std::wstring::npos)
+                env[entry.substr(0, eq)] = entry.substr(eq + 1);
         }
         FreeEnvironmentStringsW(block);
     }
-    for (const auto& [name, value] : vars) env[name] = value;
+    for (const auto& [name, value] : vars)
+        env[name] = value;
     std::wstring block;
-    for (const auto& [name, value] : env) block += name + L"=" + value + L'\0';
+    for (const auto& [name, value] : env)
+        block += name + L"=" + value + L'\0';
     block += L'\0';
 
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE errRead = nullptr, errWrite = nullptr;
-    if (!CreatePipe(&errRead, &errWrite, &inherit, 0)) return {};
+    if (!CreatePipe(&errRead, &errWrite, &inherit, 0))
+        return {};
     SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -69,7 +74,8 @@ Process start(const std::vector<std::string>& args, const std::map<std::wstring,
     // Wine fails about one start in a few thousand with an internal error, the new process
     // ended before any of it ran (tests/support/wine_start_probe.sh): tried once more.
     BOOL started = create();
-    if (!started && GetLastError() == ERROR_INTERNAL_ERROR) started = create();
+    if (!started && GetLastError() == ERROR_INTERNAL_ERROR)
+        started = create();
     CloseHandle(errWrite);
     if (!started) {
         CloseHandle(errRead);
@@ -82,7 +88,8 @@ Process start(const std::vector<std::string>& args, const std::map<std::wstring,
 Result finish(Process process)
 {
     Result result;
-    if (!process.handle) return result;
+    if (!process.handle)
+        return result;
     // Read until the process has ended and the pipe holds nothing more, not until the pipe
     // closes: a start that shows a message box may make the system start its desktop
     // process, which keeps the pipe's writing end open.
@@ -187,7 +194,8 @@ protected:
     {
         std::vector<std::string> lines;
         std::istringstream in(textOf(record));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
         return lines;
     }
 
@@ -225,7 +233,8 @@ TEST_F(WindowsLauncherTest, StartUpTable)
         std::vector<std::string> expectedRecord;
         if (!c.loaded.empty()) {
             expectedRecord.push_back("sock 1000 " + c.loaded);
-            if (c.message.empty()) expectedRecord.push_back(entryLine(3, c.loaded));
+            if (c.message.empty())
+                expectedRecord.push_back(entryLine(3, c.loaded));
         }
         EXPECT_EQ(recordLines(), expectedRecord);
     }
@@ -236,8 +245,10 @@ TEST_F(WindowsLauncherTest, StartUpTable)
 TEST_F(WindowsLauncherTest, ExtractsIntoAFolderOnlyTheUserMayEnter)
 {
     Bytes binary;
-    for (int i = 0; i < 300000; ++i) binary.push_back(std::uint8_t(i * 7 + (i >> 9)));
-    HandArchive a = withPayload(PayloadBuilder().entry("data.bin", binary).entry("empty", {}).entry("krnln.fnr", kernel()).bytes);
+    for (int i = 0; i < 300000; ++i)
+        binary.push_back(std::uint8_t(i * 7 + (i >> 9)));
+    HandArchive a =
+        withPayload(PayloadBuilder().entry("data.bin", binary).entry("empty", {}).entry("krnln.fnr", kernel()).bytes);
     a.folderName = "运行库";
     const std::string path = writeImage(image(a));
     ASSERT_EQ(run({path}, environment()).exitCode, 0u);
@@ -248,9 +259,10 @@ TEST_F(WindowsLauncherTest, ExtractsIntoAFolderOnlyTheUserMayEnter)
     PSID owner = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_EQ(GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                    &owner, nullptr, &dacl, nullptr, &descriptor),
-              DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(
+        GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                              &owner, nullptr, &dacl, nullptr, &descriptor),
+        DWORD(ERROR_SUCCESS));
     HANDLE token = nullptr;
     ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
     unsigned char userBuffer[256];
@@ -309,7 +321,8 @@ TEST_F(WindowsLauncherTest, PlantedFoldersAreNotUsed)
              LocalFree(everybody);
              return made;
          }},
-        {"file", [](const fs::path& at) {
+        {"file",
+         [](const fs::path& at) {
              writeBytes(at, bytesOf("planted"));
              return true;
          }},
@@ -336,7 +349,8 @@ TEST_F(WindowsLauncherTest, PlantedFoldersAreNotUsed)
 // Links planted inside the folder at an entry's name are replaced, not followed.
 TEST_F(WindowsLauncherTest, EntryLinkIsReplacedNotFollowed)
 {
-    HandArchive a = withPayload(PayloadBuilder().entry("data.txt", bytesOf("from the archive")).entry("krnln.fnr", kernel()).bytes);
+    HandArchive a =
+        withPayload(PayloadBuilder().entry("data.txt", bytesOf("from the archive")).entry("krnln.fnr", kernel()).bytes);
     a.folderName = "rt";
     const std::string path = writeImage(image(a));
     ASSERT_EQ(run({path}, environment()).exitCode, 0u);
@@ -366,9 +380,11 @@ struct FileMark {
 FileMark markOf(const fs::path& path)
 {
     FileMark mark;
-    const HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return mark;
+    const HANDLE h =
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return mark;
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileInformationByHandle(h, &info)) {
         mark.found = true;
@@ -386,9 +402,11 @@ constexpr std::uint64_t kLongAgo = 126227808000000000ull;
 
 bool setWrittenLongAgo(const fs::path& path)
 {
-    const HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    const HANDLE h =
+        CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
     const FILETIME t{DWORD(kLongAgo), DWORD(kLongAgo >> 32)};
     const bool set = SetFileTime(h, nullptr, &t, &t);
     CloseHandle(h);
@@ -401,10 +419,12 @@ bool isPrivateFile(const fs::path& path)
     HANDLE token = nullptr;
     unsigned char userBuffer[256];
     DWORD size = 0;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
     const bool known = GetTokenInformation(token, TokenUser, userBuffer, sizeof userBuffer, &size);
     CloseHandle(token);
-    if (!known) return false;
+    if (!known)
+        return false;
     const PSID user = reinterpret_cast<TOKEN_USER*>(userBuffer)->User.Sid;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -415,10 +435,12 @@ bool isPrivateFile(const fs::path& path)
     for (DWORD i = 0; ok && i < dacl->AceCount; ++i) {
         void* ace = nullptr;
         ok = GetAce(dacl, i, &ace) && static_cast<ACE_HEADER*>(ace)->AceType == ACCESS_ALLOWED_ACE_TYPE;
-        if (!ok) break;
+        if (!ok)
+            break;
         const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
         const PSID sid = reinterpret_cast<PSID>(const_cast<DWORD*>(&allowed->SidStart));
-        const ACCESS_MASK change = FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+        const ACCESS_MASK change =
+            FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
         ok = EqualSid(sid, user) || IsWellKnownSid(sid, WinLocalSystemSid) || (allowed->Mask & change) == 0;
     }
     LocalFree(descriptor);
@@ -433,10 +455,15 @@ bool isPrivateFile(const fs::path& path)
 TEST_F(WindowsLauncherTest, OnlyWhatChangedIsWrittenAgain)
 {
     Bytes data(2500000);  // files are read in pieces of 1 MiB: a change can lie past the first
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 13 + (i >> 11));
-    const std::map<std::string, Bytes> entries = {{"krnln.fnr", kernel()}, {"data.bin", data}, {"note.txt", bytesOf("note")}};
-    HandArchive a = withPayload(
-        PayloadBuilder().entry("krnln.fnr", entries.at("krnln.fnr")).entry("data.bin", data).entry("note.txt", entries.at("note.txt")).bytes);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = std::uint8_t(i * 13 + (i >> 11));
+    const std::map<std::string, Bytes> entries = {
+        {"krnln.fnr", kernel()}, {"data.bin", data}, {"note.txt", bytesOf("note")}};
+    HandArchive a = withPayload(PayloadBuilder()
+                                    .entry("krnln.fnr", entries.at("krnln.fnr"))
+                                    .entry("data.bin", data)
+                                    .entry("note.txt", entries.at("note.txt"))
+                                    .bytes);
     a.folderName = "rt";
     const std::string path = writeImage(image(a));
     const fs::path folder = base / "rt";
@@ -454,41 +481,63 @@ TEST_F(WindowsLauncherTest, OnlyWhatChangedIsWrittenAgain)
     enum Outcome { Kept, Replaced, Skipped };
     struct Change {
         const char* what;
-        std::string entry;  // the one changed ("" for none)
+        std::string entry;                             // the one changed ("" for none)
         std::function<bool(const fs::path& at)> make;  // false: cannot be made on this system
         Outcome outcome;
     };
     const Change changes[] = {
         {"nothing changed", "", [](const fs::path&) { return true; }, Kept},
-        {"a byte in the middle, same size", "data.bin", [&](const fs::path& at) { flipByte(at, 1500001); return true; }, Replaced},
+        {"a byte in the middle, same size", "data.bin",
+         [&](const fs::path& at) {
+             flipByte(at, 1500001);
+             return true;
+         },
+         Replaced},
         {"the kernel library, same size", "krnln.fnr",
-         [&](const fs::path& at) { flipByte(at, std::streamoff(kernel().size() / 2)); return true; }, Replaced},
-        {"cut short by a byte", "data.bin", [&](const fs::path& at) { fs::resize_file(at, data.size() - 1); return true; }, Replaced},
-        {"a byte longer", "data.bin", [&](const fs::path& at) { fs::resize_file(at, data.size() + 1); return true; }, Replaced},
+         [&](const fs::path& at) {
+             flipByte(at, std::streamoff(kernel().size() / 2));
+             return true;
+         },
+         Replaced},
+        {"cut short by a byte", "data.bin",
+         [&](const fs::path& at) {
+             fs::resize_file(at, data.size() - 1);
+             return true;
+         },
+         Replaced},
+        {"a byte longer", "data.bin",
+         [&](const fs::path& at) {
+             fs::resize_file(at, data.size() + 1);
+             return true;
+         },
+         Replaced},
         {"missing", "data.bin", [](const fs::path& at) { return fs::remove(at); }, Replaced},
         {"the right bytes under a second name", "data.bin",
          [&](const fs::path& at) { return CreateHardLinkW(other.c_str(), at.c_str(), nullptr) != 0; }, Replaced},
         {"the right bytes, open to everybody", "data.bin",
          [](const fs::path& at) {
              PSECURITY_DESCRIPTOR everybody = nullptr;
-             if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)", SDDL_REVISION_1, &everybody, nullptr))
+             if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)", SDDL_REVISION_1, &everybody,
+                                                                       nullptr))
                  return false;
              BOOL present = FALSE, defaulted = FALSE;
              PACL dacl = nullptr;
              const bool set = GetSecurityDescriptorDacl(everybody, &present, &dacl, &defaulted) &&
                               SetNamedSecurityInfoW(const_cast<wchar_t*>(at.c_str()), SE_FILE_OBJECT,
-                                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                                    nullptr, dacl, nullptr) == ERROR_SUCCESS;
+                                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                                    nullptr, nullptr, dacl, nullptr) == ERROR_SUCCESS;
              LocalFree(everybody);
              return set && !isPrivateFile(at);
-         }, Replaced},
+         },
+         Replaced},
         {"a link to a file of the right bytes", "data.bin",
          [&](const fs::path& at) {
              fs::rename(at, other);
              return CreateSymbolicLinkW(at.c_str(), other.c_str(), 0) != 0 && isReparsePoint(at);
-         }, Replaced},
-        {"a folder", "note.txt",
-         [](const fs::path& at) { return fs::remove(at) && fs::create_directory(at); }, Skipped},
+         },
+         Replaced},
+        {"a folder", "note.txt", [](const fs::path& at) { return fs::remove(at) && fs::create_directory(at); },
+         Skipped},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
@@ -551,8 +600,11 @@ TEST_F(WindowsLauncherTest, OnlyWhatChangedIsWrittenAgain)
 // bytes are in it, at the first start and at every one after.
 TEST_F(WindowsLauncherTest, EntriesNamingOneFileEndAsTheLaterOne)
 {
-    HandArchive a = withPayload(
-        PayloadBuilder().entry("a.txt", bytesOf("earlier")).entry("krnln.fnr", kernel()).entry("A.TXT", bytesOf("later!!")).bytes);
+    HandArchive a = withPayload(PayloadBuilder()
+                                    .entry("a.txt", bytesOf("earlier"))
+                                    .entry("krnln.fnr", kernel())
+                                    .entry("A.TXT", bytesOf("later!!"))
+                                    .bytes);
     a.folderName = "rt";
     const std::string path = writeImage(image(a));
     for (int start = 0; start < 2; ++start) {
@@ -580,7 +632,8 @@ TEST_F(WindowsLauncherTest, CopiesStartedTogether)
 {
     const std::string path = writeImage(image(withPayload(PayloadBuilder().entry("krnln.fnr", kernel()).bytes)));
     std::vector<Process> running;
-    for (int i = 0; i < 8; ++i) running.push_back(start({path}, environment()));
+    for (int i = 0; i < 8; ++i)
+        running.push_back(start({path}, environment()));
     for (Process& p : running) {
         const Result r = finish(p);
         EXPECT_EQ(r.exitCode, 0u) << r.err;
@@ -597,7 +650,8 @@ TEST_F(WindowsLauncherTest, CopiesStartedTogether)
 TEST_F(WindowsLauncherTest, KernelHeldByAnotherStartIsWaitedFor)
 {
     Bytes big(32u << 20);
-    for (std::size_t i = 0; i < big.size(); i += 4096) big[i] = std::uint8_t(i >> 12);
+    for (std::size_t i = 0; i < big.size(); i += 4096)
+        big[i] = std::uint8_t(i >> 12);
     HandArchive a = withPayload(PayloadBuilder().entry("krnln.fnr", kernel()).entry("big.bin", big).bytes);
     a.folderName = "rt";
     const std::string path = writeImage(image(a));
@@ -616,13 +670,16 @@ TEST_F(WindowsLauncherTest, KernelHeldByAnotherStartIsWaitedFor)
     auto folderLetGo = [&] {
         const HANDLE h = CreateFileW(folder.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return false;
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
         CloseHandle(h);
         return true;
     };
     std::error_code error;
-    while (WaitForSingleObject(p.handle, 0) == WAIT_TIMEOUT && !fs::exists(folder / "big.bin", error)) SwitchToThread();
-    while (WaitForSingleObject(p.handle, 0) == WAIT_TIMEOUT && !folderLetGo()) SwitchToThread();
+    while (WaitForSingleObject(p.handle, 0) == WAIT_TIMEOUT && !fs::exists(folder / "big.bin", error))
+        SwitchToThread();
+    while (WaitForSingleObject(p.handle, 0) == WAIT_TIMEOUT && !folderLetGo())
+        SwitchToThread();
     CloseHandle(held);
     const Result r = finish(p);
     EXPECT_EQ(r.exitCode, 0u) << r.err;
@@ -634,7 +691,8 @@ TEST_F(WindowsLauncherTest, KernelHeldByAnotherStartIsWaitedFor)
 TEST_F(WindowsLauncherTest, KilledStartLeavesNoPartialFile)
 {
     Bytes big(96u << 20);
-    for (std::size_t i = 0; i < big.size(); i += 4096) big[i] = std::uint8_t(i >> 12);
+    for (std::size_t i = 0; i < big.size(); i += 4096)
+        big[i] = std::uint8_t(i >> 12);
     HandArchive a = withPayload(PayloadBuilder().entry("big.bin", big).entry("krnln.fnr", kernel()).bytes);
     a.folderName = "rt";
     const std::string path = writeImage(image(a));
@@ -655,9 +713,11 @@ TEST_F(WindowsLauncherTest, KilledStartLeavesNoPartialFile)
                                                 fs::file_size(entry.path(), sizeError) > 0 && !sizeError);
                 }
             }
-            if (!sawPartial) SwitchToThread();
+            if (!sawPartial)
+                SwitchToThread();
         }
-        if (sawPartial) TerminateProcess(p.handle, 9);
+        if (sawPartial)
+            TerminateProcess(p.handle, 9);
         finish(p);
     }
     ASSERT_TRUE(sawPartial) << "every start ended before its partial file was seen";
@@ -674,7 +734,8 @@ TEST_F(WindowsLauncherTest, KilledStartLeavesNoPartialFile)
 // is pressed.
 TEST_F(WindowsLauncherTest, MessageBoxShowsTheStepsMessage)
 {
-    if (!GetEnvironmentVariableW(L"DISPLAY", nullptr, 0)) GTEST_SKIP() << "no display";
+    if (!GetEnvironmentVariableW(L"DISPLAY", nullptr, 0))
+        GTEST_SKIP() << "no display";
     HandArchive a = withPayload(PayloadBuilder().entry("a.txt", bytesOf("no kernel here")).bytes);
     const std::string path = writeImage(image(a));
     Process p = start({path}, environment());
@@ -687,9 +748,11 @@ TEST_F(WindowsLauncherTest, MessageBoxShowsTheStepsMessage)
         for (HWND w = FindWindowW(nullptr, L"Error"); w && !box; w = FindWindowExW(nullptr, w, nullptr, L"Error")) {
             DWORD owner = 0;
             GetWindowThreadProcessId(w, &owner);
-            if (owner == pid && IsWindowVisible(w)) box = w;
+            if (owner == pid && IsWindowVisible(w))
+                box = w;
         }
-        if (!box) SwitchToThread();
+        if (!box)
+            SwitchToThread();
     }
     ASSERT_NE(box, nullptr) << "the launcher ended without showing a box";
     std::wstring text;
@@ -699,7 +762,8 @@ TEST_F(WindowsLauncherTest, MessageBoxShowsTheStepsMessage)
             wchar_t className[32] = {}, caption[256] = {};
             GetClassNameW(child, className, 32);
             GetWindowTextW(child, caption, 256);
-            if (lstrcmpiW(className, L"Static") == 0 && caption[0]) *reinterpret_cast<std::wstring*>(found) += caption;
+            if (lstrcmpiW(className, L"Static") == 0 && caption[0])
+                *reinterpret_cast<std::wstring*>(found) += caption;
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&text));

@@ -19,7 +19,7 @@ inline void record(const char* line)
     const char* path = std::getenv("ZOVA_TEST_KERNEL_RECORD");
     if (!path)
         return;
-    // One write per line, so lines of parallel copies never mix.
+        // One write per line, so lines of parallel copies never mix.
 #ifdef _WIN32
     // Wine's writes to a handle opened for appending only are no atomic appends: copies
     // started together lose lines. The copies take turns.

@@ -19,7 +19,8 @@ using Received = HelperProcess::Received;
 // Reads from the helper until `done` says the collected output is complete, the helper
 // ends or 20 seconds pass; returns what arrived.
 template <typename Done>
-std::string receiveUntil(HelperProcess& helper, Done done) {
+std::string receiveUntil(HelperProcess& helper, Done done)
+{
     std::string output;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done(output) && std::chrono::steady_clock::now() < deadline) {
@@ -28,21 +29,25 @@ std::string receiveUntil(HelperProcess& helper, Done done) {
     return output;
 }
 
-std::string firstLine(HelperProcess& helper) {
+std::string firstLine(HelperProcess& helper)
+{
     std::string line = receiveUntil(helper, [](const std::string& out) { return out.find('\n') != std::string::npos; });
     return line.substr(0, line.find('\n'));
 }
 
-std::optional<ProcessEntry> findProcess(long pid) {
+std::optional<ProcessEntry> findProcess(long pid)
+{
     const auto processes = userProcesses();
-    const auto found = std::find_if(processes.begin(), processes.end(), [pid](const ProcessEntry& p) { return p.pid == pid; });
+    const auto found =
+        std::find_if(processes.begin(), processes.end(), [pid](const ProcessEntry& p) { return p.pid == pid; });
     if (found == processes.end()) return std::nullopt;
     return *found;
 }
 
 // Waits up to 20 seconds for `condition`.
 template <typename Condition>
-bool waitUntil(Condition condition) {
+bool waitUntil(Condition condition)
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -51,7 +56,8 @@ bool waitUntil(Condition condition) {
     return true;
 }
 
-TEST(HelperProcess, BytesGoBothWaysAndTheEndIsSeen) {
+TEST(HelperProcess, BytesGoBothWaysAndTheEndIsSeen)
+{
     HelperProcess helper(ZOVA_TEST_HELPER);
     ASSERT_EQ(helper.problem(), "");
     // Nothing written yet: a look with a short wait comes back empty-handed.
@@ -60,7 +66,8 @@ TEST(HelperProcess, BytesGoBothWaysAndTheEndIsSeen) {
     EXPECT_EQ(nothing, "");
 
     std::string bytes(3 << 20, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 % 256);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 31 % 256);
     ASSERT_TRUE(helper.send("echo\n"));
     // The helper answers while the rest is still being written: send from another thread.
     std::thread writer([&] { EXPECT_TRUE(helper.send(bytes)); });
@@ -73,7 +80,8 @@ TEST(HelperProcess, BytesGoBothWaysAndTheEndIsSeen) {
     EXPECT_TRUE(waitUntil([&] { return helper.receive(after, 100) == Received::End; }));
 }
 
-TEST(HelperProcess, AProgramThatCannotStartSaysWhy) {
+TEST(HelperProcess, AProgramThatCannotStartSaysWhy)
+{
     const std::string missing = (std::filesystem::temp_directory_path() / "no-such-zova-helper").string();
     EXPECT_FALSE(isRunnableProgram(missing));
     EXPECT_TRUE(isRunnableProgram(ZOVA_TEST_HELPER));
@@ -86,7 +94,8 @@ TEST(HelperProcess, AProgramThatCannotStartSaysWhy) {
 
 // A helper's own helper ends when the helper is killed: however a program ends, the
 // helpers it started go with it.
-TEST(HelperProcess, AHelperNeverOutlivesTheProgramThatStartedIt) {
+TEST(HelperProcess, AHelperNeverOutlivesTheProgramThatStartedIt)
+{
     HelperProcess parent(ZOVA_TEST_HELPER);
     ASSERT_EQ(parent.problem(), "");
     ASSERT_TRUE(parent.send(std::string("parent ") + ZOVA_TEST_HELPER + "\n"));
@@ -102,7 +111,8 @@ TEST(HelperProcess, AHelperNeverOutlivesTheProgramThatStartedIt) {
 
 // The list holds this process under its executable's name and a helper started from a
 // copy under another name, started after this one; the user's id is the same each time.
-TEST(Processes, TheListShowsRunningProcessesByExecutableName) {
+TEST(Processes, TheListShowsRunningProcessesByExecutableName)
+{
     const ProcessEntry self = ownProcess();
     ASSERT_FALSE(self.executableName.empty());
     const auto listedSelf = findProcess(self.pid);

@@ -14,12 +14,14 @@
 namespace zova::platform {
 namespace {
 
-std::string testAddress(const std::string& name) {
+std::string testAddress(const std::string& name)
+{
     const auto folder = std::filesystem::temp_directory_path().string();
     return localChannelAddress(folder, "zova-channel-test-" + std::to_string(ownProcess().pid) + "-" + name);
 }
 
-TEST(LocalChannel, ALineIsAnsweredAndTheAddressGoesWithTheListener) {
+TEST(LocalChannel, ALineIsAnsweredAndTheAddressGoesWithTheListener)
+{
     const std::string address = testAddress("answer");
     std::vector<std::string> lines;
     {
@@ -58,7 +60,8 @@ TEST(LocalChannel, ALineIsAnsweredAndTheAddressGoesWithTheListener) {
     EXPECT_NE(problem, "");
 }
 
-TEST(LocalChannel, AnAddressNobodyListensOnOrThatCannotBeUsed) {
+TEST(LocalChannel, AnAddressNobodyListensOnOrThatCannotBeUsed)
+{
     std::string answer;
     std::string problem;
     EXPECT_EQ(askLocalListener(testAddress("nobody"), "raise\n", 500, answer, problem), LocalAsk::NotListening);
@@ -71,7 +74,8 @@ TEST(LocalChannel, AnAddressNobodyListensOnOrThatCannotBeUsed) {
 
 // Two listeners never share an address: on a socket file the later one takes the file
 // over (only the copy that stays listens), on a pipe the later one is refused.
-TEST(LocalChannel, OneListenerAnswersPerAddress) {
+TEST(LocalChannel, OneListenerAnswersPerAddress)
+{
     const std::string address = testAddress("twice");
     std::atomic<int> first{0};
     std::atomic<int> second{0};

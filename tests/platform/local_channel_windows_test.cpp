@@ -16,7 +16,8 @@ namespace {
 
 std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-TEST(LocalChannelWindows, OnlyTheCurrentUserMayOpenThePipe) {
+TEST(LocalChannelWindows, OnlyTheCurrentUserMayOpenThePipe)
+{
     const std::string address = localChannelAddress("", "zova-channel-acl-" + std::to_string(ownProcess().pid));
     LocalListener listener(address, [](const std::string&) { return std::string(); });
     ASSERT_TRUE(listener.listening()) << listener.problem();

@@ -15,21 +15,25 @@
 
 namespace {
 
-std::string readLine() {
+std::string readLine()
+{
     std::string line;
     char c;
-    while (zova::platform::readHelperInput(&c, 1) == 1 && c != '\n') line += c;
+    while (zova::platform::readHelperInput(&c, 1) == 1 && c != '\n')
+        line += c;
     return line;
 }
 
-void waitForTheEnd() {
+void waitForTheEnd()
+{
     char buffer[256];
     while (zova::platform::readHelperInput(buffer, sizeof buffer) > 0) {}
 }
 
 }  // namespace
 
-int main() {
+int main()
+{
     if (!zova::platform::attachHelperToProgram()) return 2;
     const std::string command = readLine();
     if (command == "echo") {

@@ -94,7 +94,8 @@ TEST(ShopPage, MarkerIsTheOnlyContentOfTheFullWidthArea)
     const int areaAt = findText(page, area);
     ASSERT_NE(areaAt, -1);
     const int markerAt = findText(page, kPreviewMarker);
-    const Text inside = midPart(page, areaAt + area.length(), findText(page, "</div>", areaAt) - areaAt - area.length());
+    const Text inside =
+        midPart(page, areaAt + area.length(), findText(page, "</div>", areaAt) - areaAt - area.length());
     // A line of its own: line break, the marker, line break, then only the closing tag's indentation.
     const Text line = std::string("\n") + kPreviewMarker + "\n";
     EXPECT_EQ(leftPart(inside, line.length()), line);
@@ -131,12 +132,13 @@ Text spliced(const Text& moduleText)
 TEST(ComposePreviewPage, PutsTheModuleTextWhereTheMarkerWas)
 {
     const std::vector<Text> modules = {
-        gbk("<style>.zova20261213190503 { width: 1920px; }</style>\r\n<div id=\"zova20261213190503\">全屏轮播</div>\r\n"),
-        Text(),                                    // an empty module (empty templates)
+        gbk("<style>.zova20261213190503 { width: 1920px; }</style>\r\n<div "
+            "id=\"zova20261213190503\">全屏轮播</div>\r\n"),
+        Text(),                                                         // an empty module (empty templates)
         Text("FGDGFFFFFFFFFFFFFFFDDSFD and fgdgfffffffffffffffddsfd"),  // the marker inside the module stays
-        Text("$1 $& \\1 \\\\ %s %n {{}}"),         // nothing in the module is a pattern
-        Text(std::string(3 * 1024 * 1024, 'x')),   // bigger than any data: address allows
-        gbk("亅|獄z 中文在前后"),                   // lead bytes next to ASCII trail bytes
+        Text("$1 $& \\1 \\\\ %s %n {{}}"),                              // nothing in the module is a pattern
+        Text(std::string(3 * 1024 * 1024, 'x')),                        // bigger than any data: address allows
+        gbk("亅|獄z 中文在前后"),                                       // lead bytes next to ASCII trail bytes
     };
     for (const Text& module : modules) {
         const Text page = composePreviewPage(module);

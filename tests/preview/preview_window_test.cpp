@@ -40,7 +40,8 @@ CarouselSettings threeGroups(NavigationStyle style)
     settings.groups.clear();
     const QColor colours[] = {QColor(200, 60, 60), QColor(60, 160, 80), QColor(60, 90, 200)};
     for (int i = 0; i < 3; ++i)
-        settings.groups.push_back({fromQString(testing::pictureAddress(1920, 400, colours[i], QString::number(i + 1))), ""});
+        settings.groups.push_back(
+            {fromQString(testing::pictureAddress(1920, 400, colours[i], QString::number(i + 1))), ""});
     return settings;
 }
 
@@ -55,8 +56,7 @@ QByteArray bytesOf(const Text& page) { return QByteArray::fromStdString(page.byt
 // Shows `page` in a fresh preview window of `windows` and waits until it has loaded.
 PreviewWindow* openLoaded(PreviewWindowPlace& windows, const Text& page)
 {
-    if (PreviewWindow* open = windows.current())
-        delete open;
+    if (PreviewWindow* open = windows.current()) delete open;
     PreviewWindow* window = windows.open(bytesOf(page));
     bool loaded = false;
     QObject::connect(window, &PreviewWindow::pageLoaded, window, [&loaded](bool ok) { loaded = ok; });
@@ -68,8 +68,9 @@ PreviewWindow* openLoaded(PreviewWindowPlace& windows, const Text& page)
 QRectF rectOf(QWebEnginePage* page, const QString& selector)
 {
     const QVariantList r =
-        runJs(page, QStringLiteral("(function(){var e=document.querySelector('%1');if(!e)return [];"
-                                   "var r=e.getBoundingClientRect();return [r.left+scrollX,r.top+scrollY,r.width,r.height];})()")
+        runJs(page, QStringLiteral(
+                        "(function(){var e=document.querySelector('%1');if(!e)return [];"
+                        "var r=e.getBoundingClientRect();return [r.left+scrollX,r.top+scrollY,r.width,r.height];})()")
                         .arg(selector))
             .toList();
     return r.size() == 4 ? QRectF(r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble()) : QRectF();
@@ -85,7 +86,8 @@ void saveScreenshot(QWidget* window, const QString& name)
 TEST(PreviewWindow, HasItsDesignBeforeItOpens)
 {
     auto* window = new PreviewWindow;
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("【效果预览窗口】 轮播工坊官方店铺：") + QString::fromLatin1(kShopAddress));
+    EXPECT_EQ(window->windowTitle(),
+              QStringLiteral("【效果预览窗口】 轮播工坊官方店铺：") + QString::fromLatin1(kShopAddress));
     EXPECT_EQ(window->geometry(), QRect(50, 50, 816, 545));
     EXPECT_TRUE(window->isWindow());
     EXPECT_EQ(window->parentWidget(), nullptr);
@@ -131,8 +133,7 @@ public:
         QMutexLocker lock(&mutex);
         urls.push_back(info.requestUrl());
         const QString scheme = info.requestUrl().scheme();
-        if (blockNetwork_ && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-            info.block(true);
+        if (blockNetwork_ && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) info.block(true);
     }
     bool asked(const QUrl& url)
     {
@@ -161,10 +162,12 @@ TEST(PreviewWindow, ShowsExactlyThePageWithTheModuleOnceAndFetchesNothing)
     QWebEnginePage* page = window->view()->page();
 
     // The bytes the browser received are the page, byte for byte, decoded as GBK.
-    runJs(page, QStringLiteral("(function(){var x=new XMLHttpRequest();x.open('GET',location.href);"
-                               "x.responseType='arraybuffer';x.onerror=function(){window.zovaRaw='failed';};"
-                               "x.onload=function(){var u=new Uint8Array(x.response),s='';"
-                               "for(var i=0;i<u.length;i++)s+=String.fromCharCode(u[i]);window.zovaRaw=btoa(s);};x.send();})();0"));
+    runJs(page,
+          QStringLiteral(
+              "(function(){var x=new XMLHttpRequest();x.open('GET',location.href);"
+              "x.responseType='arraybuffer';x.onerror=function(){window.zovaRaw='failed';};"
+              "x.onload=function(){var u=new Uint8Array(x.response),s='';"
+              "for(var i=0;i<u.length;i++)s+=String.fromCharCode(u[i]);window.zovaRaw=btoa(s);};x.send();})();0"));
     QString raw;
     ASSERT_TRUE(waitFor([&] { return !(raw = runJs(page, QStringLiteral("window.zovaRaw||''")).toString()).isEmpty(); },
                         60000));
@@ -175,18 +178,23 @@ TEST(PreviewWindow, ShowsExactlyThePageWithTheModuleOnceAndFetchesNothing)
 
     // The shop's own scripts ran to their ends.
     EXPECT_TRUE(runJs(page, QStringLiteral("typeof pageConfig.timing.domReady==='number'&&"
-                                           "typeof pageConfig.timing.modules==='number'")).toBool());
+                                           "typeof pageConfig.timing.modules==='number'"))
+                    .toBool());
 
     // The module stands once, in the full-width auto-width area; the marker is gone.
     EXPECT_EQ(runJs(page, QStringLiteral("document.documentElement.outerHTML.toLowerCase()"
-                                         ".indexOf('fgdgfffffffffffffffddsfd')")).toInt(), -1);
+                                         ".indexOf('fgdgfffffffffffffffddsfd')"))
+                  .toInt(),
+              -1);
     EXPECT_EQ(runJs(page, QStringLiteral("document.querySelectorAll('#%1').length").arg(id)).toInt(), 1);
     EXPECT_EQ(runJs(page, QStringLiteral("document.querySelectorAll('.%1-slide').length").arg(id)).toInt(), 3);
-    EXPECT_EQ(runJs(page, QStringLiteral("(function(){var a=document.getElementById('%1').closest('.userDefinedArea');"
-                                         "return a.getAttribute('style')+'|'+a.parentNode.getAttribute('module-function')+'|'"
-                                         "+a.closest('.J_LayoutWrap').getAttribute('layout-name');})()").arg(id))
-                  .toString(),
-              QStringLiteral("width:auto;|autoCenter|通栏布局（100%）"));
+    EXPECT_EQ(
+        runJs(page, QStringLiteral("(function(){var a=document.getElementById('%1').closest('.userDefinedArea');"
+                                   "return a.getAttribute('style')+'|'+a.parentNode.getAttribute('module-function')+'|'"
+                                   "+a.closest('.J_LayoutWrap').getAttribute('layout-name');})()")
+                        .arg(id))
+            .toString(),
+        QStringLiteral("width:auto;|autoCenter|通栏布局（100%）"));
 
     // Nothing left the machine: only the page itself and data: pictures were asked for.
     QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(nullptr);
@@ -218,7 +226,8 @@ TEST(PreviewWindow, RelativeAddressesResolveAgainstTheShopAddress)
     QString images;
     for (const auto& picture : pictures)
         images += QStringLiteral("<img src=\"%1\">").arg(QLatin1String(picture.given));
-    PreviewWindow* window = openLoaded(windows, composePreviewPage(fromQString(images) + "<a id=\"link\" href=\"view_page-1.html\">x</a>"));
+    PreviewWindow* window =
+        openLoaded(windows, composePreviewPage(fromQString(images) + "<a id=\"link\" href=\"view_page-1.html\">x</a>"));
     ASSERT_EQ(QUrl(QString::fromLatin1(kShopAddress)).resolved(QUrl("pictures/banner.png?v=2")),
               QUrl(pictures[0].asked));
     for (const auto& picture : pictures)
@@ -290,7 +299,9 @@ TEST(PreviewWindow, SchemeRelativePictureLoadsFromItsOwnHost)
     settings.groups = {{fromQString(first), ""}};
     const Text module = assembleModuleText(settings, bundledTemplateSet(), currentLocalDateTime());
     ASSERT_NE(toQString(module).indexOf(first), -1);
-    PreviewWindow* window = openLoaded(windows, composePreviewPage(module + fromQString(QStringLiteral("<img id=\"second\" src=\"%1\">").arg(second))));
+    PreviewWindow* window = openLoaded(
+        windows,
+        composePreviewPage(module + fromQString(QStringLiteral("<img id=\"second\" src=\"%1\">").arg(second))));
     QWebEnginePage* page = window->view()->page();
     EXPECT_TRUE(waitFor([&] { return server.asked("/pictures/first.png"); }));
     EXPECT_TRUE(waitFor([&] {
@@ -318,8 +329,9 @@ TEST(PreviewWindow, CarouselSitsBetweenShopHeaderAndFooterAndWorksInBothStyles)
         PreviewWindow* window = openLoaded(windows, composePreviewPage(moduleText));
         QWebEnginePage* page = window->view()->page();
         const QString current =
-            QStringLiteral("(function(){var n=document.querySelector('#%1 .%1-nav').children;"
-                           "for(var i=0;i<n.length;i++)if(n[i].classList.contains('%1-cur'))return i;return -1;})()")
+            QStringLiteral(
+                "(function(){var n=document.querySelector('#%1 .%1-nav').children;"
+                "for(var i=0;i<n.length;i++)if(n[i].classList.contains('%1-cur'))return i;return -1;})()")
                 .arg(id);
         auto currentSlide = [&] { return runJs(page, current).toInt(); };
 
@@ -352,15 +364,18 @@ TEST(PreviewWindow, CarouselSitsBetweenShopHeaderAndFooterAndWorksInBothStyles)
         ASSERT_NE(input, nullptr);
         auto centreOf = [&](const QString& selector) {
             const QRectF r = rectOf(page, selector);
-            const QPointF scroll(runJs(page, QStringLiteral("scrollX")).toDouble(), runJs(page, QStringLiteral("scrollY")).toDouble());
+            const QPointF scroll(runJs(page, QStringLiteral("scrollX")).toDouble(),
+                                 runJs(page, QStringLiteral("scrollY")).toDouble());
             return (r.center() - scroll).toPoint();
         };
         const QPoint next = centreOf(QStringLiteral("#%1 .%1-next").arg(id));
         QTest::mouseMove(input, next);
         // Once the page sees the mouse over the module, the carousel holds still.
-        EXPECT_TRUE(waitFor([&] {
-            return runJs(page, QStringLiteral("document.getElementById('%1').matches(':hover')").arg(id)).toBool();
-        }, 8000));
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return runJs(page, QStringLiteral("document.getElementById('%1').matches(':hover')").arg(id)).toBool();
+            },
+            8000));
         const int before = currentSlide();
         QTest::mouseClick(input, Qt::LeftButton, {}, next);
         EXPECT_TRUE(waitFor([&] { return currentSlide() == (before + 1) % 3; }, 3000)) << "arrow from " << before;
@@ -369,10 +384,15 @@ TEST(PreviewWindow, CarouselSitsBetweenShopHeaderAndFooterAndWorksInBothStyles)
         QTest::mouseMove(input, item);
         QTest::mouseClick(input, Qt::LeftButton, {}, item);
         EXPECT_TRUE(waitFor([&] { return currentSlide() == target; }, 3000)) << "item " << target;
-        EXPECT_TRUE(waitFor([&] {
-            return runJs(page, QStringLiteral("getComputedStyle(document.querySelectorAll('#%1 .%1-slide')[%2]).visibility")
-                                   .arg(id).arg(target)).toString() == QLatin1String("visible");
-        }, 3000));
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return runJs(page, QStringLiteral(
+                                       "getComputedStyle(document.querySelectorAll('#%1 .%1-slide')[%2]).visibility")
+                                       .arg(id)
+                                       .arg(target))
+                           .toString() == QLatin1String("visible");
+            },
+            3000));
         window->close();
     }
 }
@@ -380,7 +400,8 @@ TEST(PreviewWindow, CarouselSitsBetweenShopHeaderAndFooterAndWorksInBothStyles)
 TEST(PreviewWindow, ContextMenuDraggingAndSelectionAreCancelled)
 {
     PreviewWindowPlace windows;
-    const Text module = assembleModuleText(threeGroups(NavigationStyle::ControlCard), bundledTemplateSet(), currentLocalDateTime());
+    const Text module =
+        assembleModuleText(threeGroups(NavigationStyle::ControlCard), bundledTemplateSet(), currentLocalDateTime());
     const QString id = moduleIdOf(module);
     PreviewWindow* window = openLoaded(windows, composePreviewPage(module));
     QWebEnginePage* page = window->view()->page();
@@ -391,8 +412,10 @@ TEST(PreviewWindow, ContextMenuDraggingAndSelectionAreCancelled)
         for (const char* make : {"new MouseEvent('contextmenu',{bubbles:true,cancelable:true})",
                                  "new DragEvent('dragstart',{bubbles:true,cancelable:true})",
                                  "new Event('selectstart',{bubbles:true,cancelable:true})"}) {
-            const QString script = QStringLiteral("(function(){var e=%1;document.querySelector('%2').dispatchEvent(e);"
-                                                  "return e.defaultPrevented;})()").arg(QLatin1String(make), target);
+            const QString script = QStringLiteral(
+                                       "(function(){var e=%1;document.querySelector('%2').dispatchEvent(e);"
+                                       "return e.defaultPrevented;})()")
+                                       .arg(QLatin1String(make), target);
             EXPECT_TRUE(runJs(page, script).toBool()) << make << " on " << target.toStdString();
         }
     }
@@ -403,7 +426,8 @@ TEST(PreviewWindow, ContextMenuDraggingAndSelectionAreCancelled)
     runJs(page, QStringLiteral("document.getElementById('footer-2014').scrollIntoView();0"));
     QTest::qWait(200);
     const QRectF text = rectOf(page, QStringLiteral("#footer-2014 .copyright"));
-    const QPointF scroll(runJs(page, QStringLiteral("scrollX")).toDouble(), runJs(page, QStringLiteral("scrollY")).toDouble());
+    const QPointF scroll(runJs(page, QStringLiteral("scrollX")).toDouble(),
+                         runJs(page, QStringLiteral("scrollY")).toDouble());
     const QPoint from = (text.topLeft() - scroll + QPointF(5, 8)).toPoint();
     const QPoint to = (text.center() - scroll).toPoint();
     auto drag = [&] {

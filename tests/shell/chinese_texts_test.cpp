@@ -52,8 +52,7 @@ public:
     {
         connect(&timer_, &QTimer::timeout, this, [this] {
             auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (widget == nullptr || !widget->isVisible() || !QTest::qWaitForWindowExposed(widget))
-                return;
+            if (widget == nullptr || !widget->isVisible() || !QTest::qWaitForWindowExposed(widget)) return;
             timer_.stop();
             seen = true;
             look_(widget);
@@ -94,8 +93,7 @@ protected:
     void TearDown() override
     {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w != &window && w->testAttribute(Qt::WA_DeleteOnClose))
-                w->close();
+            if (w != &window && w->testAttribute(Qt::WA_DeleteOnClose)) w->close();
         }
     }
     QLineEdit* box(const char* name) { return window.findChild<QLineEdit*>(QString::fromUtf8(name)); }
@@ -205,8 +203,7 @@ int shownLines(const QLabel& label, const QString& text)
 QLabel* labelShowing(const QMessageBox& box)
 {
     for (QLabel* label : box.findChildren<QLabel*>()) {
-        if (label->text() == box.text())
-            return label;
+        if (label->text() == box.text()) return label;
     }
     return nullptr;
 }
@@ -237,7 +234,8 @@ TEST(ProgramMessages, EveryMessageKeepsItsLinesWhole)
     auto check = [](const char* name, QMessageBox* box) {
         const QLabel* label = labelShowing(*box);
         ASSERT_NE(label, nullptr) << name;
-        const int carried = static_cast<int>(box->text().split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n"))).size());
+        const int carried =
+            static_cast<int>(box->text().split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n"))).size());
         EXPECT_EQ(shownLines(*label, box->text()), carried) << name;
         EXPECT_TRUE(box->rect().contains(label->geometry())) << name;
         saveScreenshot(box, QStringLiteral("message-%1.png").arg(QLatin1String(name)));
@@ -283,8 +281,7 @@ TEST(ProgramMessages, WidthForTextsThatMustWrap)
                 const int width = messageTextWidth(lines, limit);
                 ASSERT_LE(width, limit);
                 for (const int line : lines) {
-                    if (line <= width)
-                        continue;
+                    if (line <= width) continue;
                     const int parts = (line + width - 1) / width;
                     EXPECT_GE(line - (parts - 1) * width, 0.4 * width)
                         << "limit " << limit << " lines " << first << "," << second << " width " << width;
@@ -301,8 +298,7 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests (CTest does it also in runs without a display) needs no window.
-    if (GTEST_FLAG_GET(list_tests))
-        return RUN_ALL_TESTS();
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     QApplication app(argc, argv);
     // The boxes and dialogs in the fonts the program gives them.
     zova::applyUiFonts();

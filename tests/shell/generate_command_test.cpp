@@ -1,10 +1,10 @@
 // The input checks and the generate-and-copy command, with their message boxes.
-#include "support/box_script.h"
+#include "shell/generate_command.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "generator/assembly.h"
 #include "generator/template_set.h"
-#include "shell/generate_command.h"
+#include "support/box_script.h"
 #include "text/charset.h"
 #include "text/qt_text.h"
 
@@ -29,8 +29,7 @@ const QString kNeedCode = QStringLiteral("请先填写好自己的代码再生�
 const QString kSizeWarning = QStringLiteral(
     "请检查模块宽度或模块高度是否填写正确，如果模块宽度小于990px就不需要用到此功能哦！\r\n"
     "点击确定返回修改，点击取消继续生成代码！");
-const QString kCopied =
-    QStringLiteral("京东全屏模块代码生成并复制成功！请直接粘贴到您的京东店铺990自定义模块中使用！");
+const QString kCopied = QStringLiteral("京东全屏模块代码生成并复制成功！请直接粘贴到您的京东店铺990自定义模块中使用！");
 const QString kNotLoaded = QStringLiteral("模板尚未加载完成，请稍后再试！");
 const QString kSentinel = QStringLiteral("clipboard before the command");
 
@@ -75,14 +74,13 @@ protected:
             return std::tuple(t.year, t.month, t.day, t.hour, t.minute, t.second);
         };
         const qsizetype at = held.indexOf(QStringLiteral("id=zova"));
-        if (at < 0)
-            return false;
+        if (at < 0) return false;
         const QString digits = held.mid(at + 7, 14);
-        const std::optional<DateTime> moment = parseDateTime(
-            QStringLiteral("%1-%2-%3 %4:%5:%6")
-                .arg(digits.mid(0, 4), digits.mid(4, 2), digits.mid(6, 2), digits.mid(8, 2), digits.mid(10, 2),
-                     digits.mid(12, 2))
-                .toStdString());
+        const std::optional<DateTime> moment =
+            parseDateTime(QStringLiteral("%1-%2-%3 %4:%5:%6")
+                              .arg(digits.mid(0, 4), digits.mid(4, 2), digits.mid(6, 2), digits.mid(8, 2),
+                                   digits.mid(10, 2), digits.mid(12, 2))
+                              .toStdString());
         return moment && stamp(before) <= stamp(*moment) && stamp(*moment) <= stamp(after) &&
                held == toQString(assembleModuleText(settings, *knownTemplates(), *moment));
     }
@@ -219,7 +217,8 @@ TEST_F(GenerateCommandTest, EmptyTemplateSetIsReported)
 // hotspots, or with a set that has their place, nothing is asked.
 TEST_F(GenerateCommandTest, HotspotsTheTemplatesCannotHoldAreAskedAbout)
 {
-    const QString question = QStringLiteral("当前模板不支持热区，生成的代码中将没有热区。\n点击确定继续，点击取消返回修改。");
+    const QString question =
+        QStringLiteral("当前模板不支持热区，生成的代码中将没有热区。\n点击确定继续，点击取消返回修改。");
     const auto withPlace = std::make_shared<const TemplateSet>(TemplateSet{
         utf8ToLocal("card id=zovalunbo 热区1 |轮播图区域|"), utf8ToLocal("<slide {图片地址}[链接地址] 热区>"),
         utf8ToLocal("thumb 热区1 |轮播图区域|控制柄区域"), utf8ToLocal("<thumb {图片地址}>")});

@@ -16,13 +16,13 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -43,8 +43,9 @@ using testing::BoxAnswerer;
 using testing::waitFor;
 
 const QString kClipboardBefore = QStringLiteral("剪贴板里原有的内容");
-const QString kSizeWarning = QStringLiteral("请检查模块宽度或模块高度是否填写正确，如果模块宽度小于990px就不需要用到此功能哦！\r\n"
-                                            "点击确定返回修改，点击取消继续生成代码！");
+const QString kSizeWarning = QStringLiteral(
+    "请检查模块宽度或模块高度是否填写正确，如果模块宽度小于990px就不需要用到此功能哦！\r\n"
+    "点击确定返回修改，点击取消继续生成代码！");
 
 // Runs `script` in the preview's page and waits for its value (invalid without a window
 // or after a time-out).
@@ -97,14 +98,17 @@ protected:
     bool previewAndWait()
     {
         runPreviewCommand(run, window);
-        if (!previewOpen(run))
-            return false;
+        if (!previewOpen(run)) return false;
         // The new page's own document, not the one before it, has loaded.
         const QString id = moduleIdOf(run.previewPage());
-        return waitFor([&] {
-            return inPreview(run, QStringLiteral("document.readyState=='complete'&&"
-                                            "document.getElementById('%1')!==null").arg(id)).toBool();
-        }, 60000);
+        return waitFor(
+            [&] {
+                return inPreview(run, QStringLiteral("document.readyState=='complete'&&"
+                                                     "document.getElementById('%1')!==null")
+                                          .arg(id))
+                    .toBool();
+            },
+            60000);
     }
 
     static QString moduleIdOf(const Text& page)
@@ -116,7 +120,8 @@ protected:
     int shownModuleWidth()
     {
         return inPreview(run, QStringLiteral("(function(){var m=document.querySelector('[id^=zova]');"
-                                        "return m?m.offsetWidth:-1;})()")).toInt();
+                                             "return m?m.offsetWidth:-1;})()"))
+            .toInt();
     }
 
     // Before the window, which its commands' timer works on.
@@ -252,8 +257,7 @@ TEST_F(PreviewCommand, SaysSoWhileTheTemplatesAreNotLoaded)
 
 TEST_F(PreviewCommand, AsRootWithTheSandboxOnSaysSoInsteadOfEndingTheProgram)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "only root is refused by the browser's sandbox";
+    if (geteuid() != 0) GTEST_SKIP() << "only root is refused by the browser's sandbox";
     const QByteArray disable = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
     const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
@@ -308,7 +312,9 @@ TEST_F(PreviewCommand, WhenThePreviewCannotStartSaysSoAndKeepsTheWindow)
         }
         return folder;
     };
-    const QByteArray garbage("\x7f" "ELF but nothing more");
+    const QByteArray garbage(
+        "\x7f"
+        "ELF but nothing more");
     const QByteArray notOurs("#!/bin/sh\nexit 0\n");
     const QByteArray crashes("#!/bin/sh\nkill -SEGV $$\n");
     const QString ours = QStringLiteral(ZOVA_PREVIEW_PROGRAM_DIR);
@@ -328,8 +334,7 @@ TEST_F(PreviewCommand, WhenThePreviewCannotStartSaysSoAndKeepsTheWindow)
         SCOPED_TRACE(c.name);
         endPreview(run);
         setPreviewProgramFolders(run, {c.folder});
-        if (c.helper != nullptr)
-            qputenv("QTWEBENGINEPROCESS_PATH", c.helper);
+        if (c.helper != nullptr) qputenv("QTWEBENGINEPROCESS_PATH", c.helper);
         box("编辑框_海报宽度")->setText(QStringLiteral("1777"));
 
         BoxAnswerer boxes;
@@ -442,15 +447,18 @@ TEST_F(PreviewCommand, TheOpenPreviewFollowsTheSettingsInPlace)
     QSignalSpy painted(&previewProcess(run), &PreviewProcess::modulePainted);
     // A mark of this page load, and a scrolled page: both stay through the updates.
     ASSERT_TRUE(inPreview(run, QStringLiteral("window.__testMark = 41; document.body.style.minHeight = '5000px';"
-                                         "window.scrollTo(0, 300); window.scrollY == 300")).toBool());
+                                              "window.scrollTo(0, 300); window.scrollY == 300"))
+                    .toBool());
 
     PreviewProcess& process = previewProcess(run);
     // Waits until an update after `before` has been sent and painted.
     auto updatedAndPainted = [&](quint64 before) {
-        return waitFor([&] {
-            return process.latestUpdate() > before && !painted.isEmpty() &&
-                   painted.last()[0].toULongLong() == process.latestUpdate();
-        }, 20000);
+        return waitFor(
+            [&] {
+                return process.latestUpdate() > before && !painted.isEmpty() &&
+                       painted.last()[0].toULongLong() == process.latestUpdate();
+            },
+            20000);
     };
 
     // One box after the other.

@@ -1,18 +1,18 @@
 // The preview command of a build without the browser engine: the live preview that the
 // program serves on 127.0.0.1, its address handed to the system's browser (a stand-in
 // records the request), read back with an HTTP client as a browser reads it.
-#include "open_recorder.h"
-#include "support/box_script.h"
-#include "support/event_stream.h"
 #include "document/carousel_document.h"
 #include "editor/main_window.h"
 #include "generator/assembly.h"
 #include "generator/template_set.h"
+#include "open_recorder.h"
 #include "preview/live_preview_server.h"
 #include "preview/preview_page.h"
 #include "shell/live_preview_in_browser.h"
 #include "shell/preview_command.h"
 #include "shell/program_run.h"
+#include "support/box_script.h"
+#include "support/event_stream.h"
 #include "text/charset.h"
 
 #include <QClipboard>
@@ -47,7 +47,8 @@ protected:
     void SetUp() override
     {
         QObject::connect(&window, &MainWindow::previewClicked, &window, [this] { runPreviewCommand(run, window); });
-        QObject::connect(&window.document(), &CarouselDocument::changed, &window, [this] { scheduleLivePreview(run, window); });
+        QObject::connect(&window.document(), &CarouselDocument::changed, &window,
+                         [this] { scheduleLivePreview(run, window); });
         publishTemplateSet(knownTemplates());
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -61,7 +62,10 @@ protected:
         ASSERT_NE(box, nullptr) << name;
         box->setText(text);
     }
-    void clickPreview() { QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("按钮_预览效果")), Qt::LeftButton); }
+    void clickPreview()
+    {
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("按钮_预览效果")), Qt::LeftButton);
+    }
 
     ProgramRun run;
     MainWindow window;

@@ -13,7 +13,8 @@ class ProgramDiagnostics : public RealProgram {};
 // The server knows neither page (404), so both workers have a failure to tell.
 TEST_P(ProgramDiagnostics, QuietByDefaultAndSpeakingWhenSwitchedOn)
 {
-    const std::string templateLine = "zova.diagnostics: template download: " + std::string(kServerBase) + kTemplatePath +
+    const std::string templateLine = "zova.diagnostics: template download: " + std::string(kServerBase) +
+                                     kTemplatePath +
                                      ": status 404, 9 bytes: the page does not yield four non-empty template parts";
     const std::string versionLine = "zova.diagnostics: version check: " + std::string(kServerBase) + kVersionPath +
                                     ": status 404, 9 bytes: the page names no version";
@@ -36,10 +37,13 @@ TEST_P(ProgramDiagnostics, QuietByDefaultAndSpeakingWhenSwitchedOn)
         ASSERT_TRUE(window) << log();
         ASSERT_TRUE(server.waitForAnswers(2, 30s));
         if (run.speaks) {
-            EXPECT_TRUE(waitUntil([&] {
-                const std::string text = log();
-                return text.find(templateLine) != std::string::npos && text.find(versionLine) != std::string::npos;
-            }, 30s)) << log();
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    const std::string text = log();
+                    return text.find(templateLine) != std::string::npos && text.find(versionLine) != std::string::npos;
+                },
+                30s))
+                << log();
         }
         // Closing waits for the workers: whatever they had to tell is in the log once the
         // program has ended (a worker cut short by the close tells that it was cancelled).

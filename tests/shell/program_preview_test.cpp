@@ -8,8 +8,8 @@
 // start.
 #include "http/http_request.h"
 #include "shell/server_base.h"
-#include "test_support.h"
 #include "support/x_display.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,9 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 namespace zova {
 namespace {
@@ -85,7 +85,10 @@ pid_t parentOf(pid_t pid)
     return parent;
 }
 
-bool exitedWithZero(const std::optional<int>& status) { return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0; }
+bool exitedWithZero(const std::optional<int>& status)
+{
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
 
 class ProgramPreview : public ::testing::TestWithParam<std::string> {
 protected:
@@ -119,12 +122,14 @@ protected:
         const auto dir = dir_.path() / "broken";
         std::filesystem::create_directory(dir);
         const auto preview = dir / "zova-preview";
-        shelltest::writeFile(preview, "\x7f" "ELF, but no program");
+        shelltest::writeFile(preview,
+                             "\x7f"
+                             "ELF, but no program");
         std::filesystem::permissions(preview, std::filesystem::perms::owner_all);
         if (!product()) return copyProgram("broken");
         const auto path = dir / ("zovazedador-preview" + std::to_string(::getpid()) + "-broken");
-        const std::string pack = std::string(ZOVA_PACK) + " --folder-name zovazedador-broken -o " + path.string() + " " +
-                                 ZOVA_LAUNCHER + " " + ZOVA_KERNEL + " zova-preview=" + preview.string();
+        const std::string pack = std::string(ZOVA_PACK) + " --folder-name zovazedador-broken -o " + path.string() +
+                                 " " + ZOVA_LAUNCHER + " " + ZOVA_KERNEL + " zova-preview=" + preview.string();
         EXPECT_EQ(std::system(pack.c_str()), 0) << pack;
         return path;
     }
@@ -224,8 +229,7 @@ TEST_P(ProgramPreview, BrowserFailuresAreToldAndTheMainWindowKeepsItsSettings)
     std::optional<PageServer> server;
     try {
         server.emplace(portOfUrl(base));
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     enum class Kill { None, PageProcess, PreviewProcess };
     struct Case {
         const char* name;
@@ -237,9 +241,17 @@ TEST_P(ProgramPreview, BrowserFailuresAreToldAndTheMainWindowKeepsItsSettings)
     };
     const Case cases[] = {
         {"preview program broken", {}, true, Kill::None, 0, "the preview program does not start"},
-        {"helper program missing", {"QTWEBENGINEPROCESS_PATH=/nonexistent/QtWebEngineProcess"}, false, Kill::None, 0,
+        {"helper program missing",
+         {"QTWEBENGINEPROCESS_PATH=/nonexistent/QtWebEngineProcess"},
+         false,
+         Kill::None,
+         0,
          "the browser's helper program is missing"},
-        {"helper program ends at start", {"QTWEBENGINEPROCESS_PATH=/bin/false"}, false, Kill::None, 0,
+        {"helper program ends at start",
+         {"QTWEBENGINEPROCESS_PATH=/bin/false"},
+         false,
+         Kill::None,
+         0,
          "the preview window closed:"},
         {"page's process killed", {}, false, Kill::PageProcess, SIGKILL, "the browser process of the page ended"},
         {"preview process killed", {}, false, Kill::PreviewProcess, SIGKILL, "the preview process ended abnormally"},
@@ -253,7 +265,8 @@ TEST_P(ProgramPreview, BrowserFailuresAreToldAndTheMainWindowKeepsItsSettings)
         const std::string name = programPath.filename().string();
         auto program = start(programPath, c.environment);
         std::optional<XDisplay::WindowInfo> window;
-        ASSERT_TRUE(shelltest::waitUntil([&] { return (window = x_.viewableWindow(program->pid(), kMainTitle)).has_value(); }, 30s))
+        ASSERT_TRUE(shelltest::waitUntil(
+            [&] { return (window = x_.viewableWindow(program->pid(), kMainTitle)).has_value(); }, 30s))
             << log();
 
         // Type a module width of our own.
@@ -266,43 +279,54 @@ TEST_P(ProgramPreview, BrowserFailuresAreToldAndTheMainWindowKeepsItsSettings)
         std::set<pid_t> helpers;
         if (c.kill != Kill::None) {
             pid_t preview = 0;
-            ASSERT_TRUE(shelltest::waitUntil([&] {
-                const auto found = previewProcessesOf(program->pid());
-                if (found.size() != 1) return false;
-                preview = found[0];
-                return !windowsOf(preview, isPreviewTitle).empty();
-            }, 60s)) << log();
+            ASSERT_TRUE(shelltest::waitUntil(
+                [&] {
+                    const auto found = previewProcessesOf(program->pid());
+                    if (found.size() != 1) return false;
+                    preview = found[0];
+                    return !windowsOf(preview, isPreviewTitle).empty();
+                },
+                60s))
+                << log();
             std::vector<pid_t> victims{preview};
             if (c.kill == Kill::PageProcess) {
                 // The browser's processes for pages are forked from its zygote helper, a
                 // child of the preview process: they are the helpers one level further down.
-                ASSERT_TRUE(shelltest::waitUntil([&] {
-                    victims.clear();
-                    for (pid_t p : descendantsOf(preview)) {
-                        if (parentOf(p) != preview) victims.push_back(p);
-                    }
-                    return !victims.empty();
-                }, 30s));
+                ASSERT_TRUE(shelltest::waitUntil(
+                    [&] {
+                        victims.clear();
+                        for (pid_t p : descendantsOf(preview)) {
+                            if (parentOf(p) != preview) victims.push_back(p);
+                        }
+                        return !victims.empty();
+                    },
+                    30s));
             }
             helpers = descendantsOf(program->pid());
-            for (pid_t victim : victims) EXPECT_EQ(::kill(victim, c.signal), 0);
+            for (pid_t victim : victims)
+                EXPECT_EQ(::kill(victim, c.signal), 0);
         }
 
         // A message box of the program's own (its title is the program's name); the preview
         // window is gone, the program and its main window stay.
         std::vector<XDisplay::WindowInfo> boxes;
-        ASSERT_TRUE(shelltest::waitUntil([&] {
-            boxes = windowsOf(program->pid(), [&](const std::string& t) { return t == name; });
-            return !boxes.empty();
-        }, 60s)) << log();
+        ASSERT_TRUE(shelltest::waitUntil(
+            [&] {
+                boxes = windowsOf(program->pid(), [&](const std::string& t) { return t == name; });
+                return !boxes.empty();
+            },
+            60s))
+            << log();
         EXPECT_TRUE(program->running());
         EXPECT_TRUE(x_.viewableWindow(program->pid(), kMainTitle).has_value());
-        EXPECT_TRUE(shelltest::waitUntil([&] {
-            for (pid_t p : previewProcessesOf(program->pid())) {
-                if (!windowsOf(p, isPreviewTitle).empty()) return false;
-            }
-            return true;
-        }, 20s));
+        EXPECT_TRUE(shelltest::waitUntil(
+            [&] {
+                for (pid_t p : previewProcessesOf(program->pid())) {
+                    if (!windowsOf(p, isPreviewTitle).empty()) return false;
+                }
+                return true;
+            },
+            20s));
         EXPECT_NE(log().find(c.logged), std::string::npos) << log();
         helpers.merge(descendantsOf(program->pid()));
         x_.requestClose(boxes[0].id);
@@ -311,26 +335,35 @@ TEST_P(ProgramPreview, BrowserFailuresAreToldAndTheMainWindowKeepsItsSettings)
         // The typed width is still there: it reaches the generated module.
         xdotool("mousemove --window " + id + " " + kGenerateButton + " click 1");
         std::string clipboard;
-        EXPECT_TRUE(shelltest::waitUntil([&] {
-            clipboard = shelltest::commandOutput("xclip -o -selection clipboard 2>/dev/null");
-            return clipboard.find("1777") != std::string::npos;
-        }, 20s)) << clipboard.substr(0, 300);
-        for (const auto& w : windowsOf(program->pid(), [&](const std::string& t) { return t == name; })) x_.requestClose(w.id);
+        EXPECT_TRUE(shelltest::waitUntil(
+            [&] {
+                clipboard = shelltest::commandOutput("xclip -o -selection clipboard 2>/dev/null");
+                return clipboard.find("1777") != std::string::npos;
+            },
+            20s))
+            << clipboard.substr(0, 300);
+        for (const auto& w : windowsOf(program->pid(), [&](const std::string& t) { return t == name; }))
+            x_.requestClose(w.id);
         ASSERT_TRUE(shelltest::waitUntil([&] { return x_.viewableWindowsOf(program->pid()).size() == 1; }, 20s));
 
         // After a preview that died, the next click starts a new preview process.
         if (c.kill == Kill::PreviewProcess) {
             xdotool("mousemove --window " + id + " " + kPreviewButton + " click 1");
-            EXPECT_TRUE(shelltest::waitUntil([&] {
-                const auto found = previewProcessesOf(program->pid());
-                return found.size() == 1 && helpers.count(found[0]) == 0 && !windowsOf(found[0], isPreviewTitle).empty();
-            }, 60s)) << log();
+            EXPECT_TRUE(shelltest::waitUntil(
+                [&] {
+                    const auto found = previewProcessesOf(program->pid());
+                    return found.size() == 1 && helpers.count(found[0]) == 0 &&
+                           !windowsOf(found[0], isPreviewTitle).empty();
+                },
+                60s))
+                << log();
             helpers.merge(descendantsOf(program->pid()));
         }
 
         x_.requestClose(window->id);
         EXPECT_TRUE(exitedWithZero(program->waitFor(20s))) << log();
-        EXPECT_TRUE(shelltest::waitUntil([&] { return allEnded(helpers); }, 20s)) << "helper processes outlived the program";
+        EXPECT_TRUE(shelltest::waitUntil([&] { return allEnded(helpers); }, 20s))
+            << "helper processes outlived the program";
     }
 }
 
@@ -340,17 +373,21 @@ TEST_P(ProgramPreview, TheBrowserRunsOnlyInThePreviewProcessWhichEndsWithTheProg
 {
     auto program = start(copyProgram("plain"), {});
     std::optional<XDisplay::WindowInfo> window;
-    ASSERT_TRUE(shelltest::waitUntil([&] { return (window = x_.viewableWindow(program->pid(), kMainTitle)).has_value(); }, 30s))
+    ASSERT_TRUE(
+        shelltest::waitUntil([&] { return (window = x_.viewableWindow(program->pid(), kMainTitle)).has_value(); }, 30s))
         << log();
     EXPECT_FALSE(mapsBrowserEngine(program->pid()));
     xdotool("mousemove --window " + std::to_string(window->id) + " " + kPreviewButton + " click 1");
     pid_t preview = 0;
-    ASSERT_TRUE(shelltest::waitUntil([&] {
-        const auto found = previewProcessesOf(program->pid());
-        if (found.size() != 1) return false;
-        preview = found[0];
-        return !windowsOf(preview, isPreviewTitle).empty();
-    }, 60s)) << log();
+    ASSERT_TRUE(shelltest::waitUntil(
+        [&] {
+            const auto found = previewProcessesOf(program->pid());
+            if (found.size() != 1) return false;
+            preview = found[0];
+            return !windowsOf(preview, isPreviewTitle).empty();
+        },
+        60s))
+        << log();
     EXPECT_TRUE(mapsBrowserEngine(preview));  // the check sees the engine where it is
     EXPECT_FALSE(mapsBrowserEngine(program->pid()));
     const std::set<pid_t> previewTree = [&] {
@@ -370,14 +407,18 @@ TEST_P(ProgramPreview, APreviewNeverOutlivesAKilledProgram)
 {
     auto program = start(copyProgram("plain"), {});
     std::optional<XDisplay::WindowInfo> window;
-    ASSERT_TRUE(shelltest::waitUntil([&] { return (window = x_.viewableWindow(program->pid(), kMainTitle)).has_value(); }, 30s));
+    ASSERT_TRUE(shelltest::waitUntil(
+        [&] { return (window = x_.viewableWindow(program->pid(), kMainTitle)).has_value(); }, 30s));
     xdotool("mousemove --window " + std::to_string(window->id) + " " + kPreviewButton + " click 1");
     std::set<pid_t> tree;
-    ASSERT_TRUE(shelltest::waitUntil([&] {
-        const auto found = previewProcessesOf(program->pid());
-        tree = descendantsOf(program->pid());
-        return found.size() == 1 && !windowsOf(found[0], isPreviewTitle).empty();
-    }, 60s)) << log();
+    ASSERT_TRUE(shelltest::waitUntil(
+        [&] {
+            const auto found = previewProcessesOf(program->pid());
+            tree = descendantsOf(program->pid());
+            return found.size() == 1 && !windowsOf(found[0], isPreviewTitle).empty();
+        },
+        60s))
+        << log();
     ASSERT_FALSE(tree.empty());
     ASSERT_EQ(::kill(program->pid(), SIGKILL), 0);
     program->waitFor(20s);
@@ -393,7 +434,8 @@ TEST_P(ProgramPreview, TypingInTheMainWindowChangesTheOpenPreview)
     pictures.setPage("/picture.png", kPicturePng);
     auto program = start(copyProgram("plain"), {});
     std::optional<XDisplay::WindowInfo> window;
-    ASSERT_TRUE(shelltest::waitUntil([&] { return (window = x_.viewableWindow(program->pid(), kMainTitle)).has_value(); }, 30s));
+    ASSERT_TRUE(shelltest::waitUntil(
+        [&] { return (window = x_.viewableWindow(program->pid(), kMainTitle)).has_value(); }, 30s));
     const std::string id = std::to_string(window->id);
     auto typeInto = [&](const char* box, const std::string& text) {
         xdotool("mousemove --window " + id + " " + box + " click 1");
@@ -407,14 +449,17 @@ TEST_P(ProgramPreview, TypingInTheMainWindowChangesTheOpenPreview)
     typeInto(kHeightBox, "450");
     xdotool("mousemove --window " + id + " " + kPreviewButton + " click 1");
     std::optional<XDisplay::WindowInfo> preview;
-    ASSERT_TRUE(shelltest::waitUntil([&] {
-        const auto found = previewProcessesOf(program->pid());
-        if (found.size() != 1) return false;
-        const auto windows = windowsOf(found[0], isPreviewTitle);
-        if (windows.empty()) return false;
-        preview = windows[0];
-        return true;
-    }, 60s)) << log();
+    ASSERT_TRUE(shelltest::waitUntil(
+        [&] {
+            const auto found = previewProcessesOf(program->pid());
+            if (found.size() != 1) return false;
+            const auto windows = windowsOf(found[0], isPreviewTitle);
+            if (windows.empty()) return false;
+            preview = windows[0];
+            return true;
+        },
+        60s))
+        << log();
 
     // The maximised preview covers the main window: bring that to the front, in a corner
     // away from the module, to type in it.
@@ -426,10 +471,13 @@ TEST_P(ProgramPreview, TypingInTheMainWindowChangesTheOpenPreview)
 
     typeInto(kHeightBox, "150");
     long shorter = 0;
-    EXPECT_TRUE(shelltest::waitUntil([&] {
-        shorter = moduleRows();
-        return shorter > 0 && shorter < tall / 2;
-    }, 20s)) << tall << " " << shorter;
+    EXPECT_TRUE(shelltest::waitUntil(
+        [&] {
+            shorter = moduleRows();
+            return shorter > 0 && shorter < tall / 2;
+        },
+        20s))
+        << tall << " " << shorter;
     // No click: the same process, still one window.
     EXPECT_EQ(previewProcessesOf(program->pid()).size(), 1u);
 
@@ -445,17 +493,19 @@ TEST_P(ProgramPreview, WhatWasTypedBeforeAKillIsRestoredAtTheNextStart)
     auto startAndWait = [&](std::unique_ptr<Child>& program, std::string& id) {
         program = start(copyProgram("plain"), {});
         std::optional<XDisplay::WindowInfo> window;
-        ASSERT_TRUE(shelltest::waitUntil([&] { return (window = x_.viewableWindow(program->pid(), kMainTitle)).has_value(); },
-                                         30s));
+        ASSERT_TRUE(shelltest::waitUntil(
+            [&] { return (window = x_.viewableWindow(program->pid(), kMainTitle)).has_value(); }, 30s));
         id = std::to_string(window->id);
     };
     const std::string name = copyProgram("plain").filename().string();
     auto programBox = [&](Child& program) {
         std::vector<XDisplay::WindowInfo> boxes;
-        EXPECT_TRUE(shelltest::waitUntil([&] {
-            boxes = windowsOf(program.pid(), [&](const std::string& t) { return t == name; });
-            return !boxes.empty();
-        }, 20s));
+        EXPECT_TRUE(shelltest::waitUntil(
+            [&] {
+                boxes = windowsOf(program.pid(), [&](const std::string& t) { return t == name; });
+                return !boxes.empty();
+            },
+            20s));
         return boxes.empty() ? 0ul : boxes[0].id;
     };
 
@@ -467,10 +517,14 @@ TEST_P(ProgramPreview, WhatWasTypedBeforeAKillIsRestoredAtTheNextStart)
         xdotool("type 'https://shop.example.com/typed'");
     };
     auto typedIsKept = [&] {
-        return shelltest::waitUntil([&] {
-            const std::string kept = std::filesystem::exists(recovery) ? shelltest::readFile(recovery) : std::string();
-            return kept.find("1666") != std::string::npos && kept.find("https://shop.example.com/typed") != std::string::npos;
-        }, 20s);
+        return shelltest::waitUntil(
+            [&] {
+                const std::string kept =
+                    std::filesystem::exists(recovery) ? shelltest::readFile(recovery) : std::string();
+                return kept.find("1666") != std::string::npos &&
+                       kept.find("https://shop.example.com/typed") != std::string::npos;
+            },
+            20s);
     };
 
     std::unique_ptr<Child> program;
@@ -492,10 +546,13 @@ TEST_P(ProgramPreview, WhatWasTypedBeforeAKillIsRestoredAtTheNextStart)
     EXPECT_TRUE(shelltest::waitUntil([&] { return !std::filesystem::exists(recovery); }, 20s));
     xdotool("mousemove --window " + id + " " + kGenerateButton + " click 1");
     std::string clipboard;
-    EXPECT_TRUE(shelltest::waitUntil([&] {
-        clipboard = shelltest::commandOutput("xclip -o -selection clipboard 2>/dev/null");
-        return clipboard.find("1920") != std::string::npos;
-    }, 20s)) << clipboard.substr(0, 300);
+    EXPECT_TRUE(shelltest::waitUntil(
+        [&] {
+            clipboard = shelltest::commandOutput("xclip -o -selection clipboard 2>/dev/null");
+            return clipboard.find("1920") != std::string::npos;
+        },
+        20s))
+        << clipboard.substr(0, 300);
     EXPECT_EQ(clipboard.find("1666"), std::string::npos);
     if (const unsigned long done = programBox(*program)) x_.requestClose(done);
     ASSERT_TRUE(shelltest::waitUntil([&] { return x_.viewableWindowsOf(program->pid()).size() == 1; }, 20s));
@@ -513,14 +570,17 @@ TEST_P(ProgramPreview, WhatWasTypedBeforeAKillIsRestoredAtTheNextStart)
     xdotool("windowfocus --sync " + std::to_string(question) + " key Return");
     ASSERT_TRUE(shelltest::waitUntil([&] { return x_.viewableWindowsOf(program->pid()).size() == 1; }, 20s));
     xdotool("mousemove --window " + id + " " + kGenerateButton + " click 1");
-    EXPECT_TRUE(shelltest::waitUntil([&] {
-        clipboard = shelltest::commandOutput("xclip -o -selection clipboard 2>/dev/null");
-        return clipboard.find("1666") != std::string::npos && clipboard.find("https://shop.example.com/typed") != std::string::npos;
-    }, 20s)) << clipboard.substr(0, 300);
+    EXPECT_TRUE(shelltest::waitUntil(
+        [&] {
+            clipboard = shelltest::commandOutput("xclip -o -selection clipboard 2>/dev/null");
+            return clipboard.find("1666") != std::string::npos &&
+                   clipboard.find("https://shop.example.com/typed") != std::string::npos;
+        },
+        20s))
+        << clipboard.substr(0, 300);
     // The file written anew from the restored window holds exactly what was kept.
-    EXPECT_TRUE(shelltest::waitUntil([&] {
-        return std::filesystem::exists(recovery) && shelltest::readFile(recovery) == keptBeforeKill;
-    }, 20s));
+    EXPECT_TRUE(shelltest::waitUntil(
+        [&] { return std::filesystem::exists(recovery) && shelltest::readFile(recovery) == keptBeforeKill; }, 20s));
     if (const unsigned long done = programBox(*program)) x_.requestClose(done);
     ASSERT_TRUE(shelltest::waitUntil([&] { return x_.viewableWindowsOf(program->pid()).size() == 1; }, 20s));
 

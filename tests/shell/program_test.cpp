@@ -8,9 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
-#include <set>
 
 namespace zova {
 namespace {
@@ -84,16 +84,17 @@ TEST_P(RealProgram, NewerVersionShowsTheQuestionBesideTheMainWindow)
 TEST_P(RealProgram, OkOnTheQuestionOpensALinkWithBlanks)
 {
     PageServer server(port_);
-    server.setPage("/" + kVersionPath,
-                   "<html><head><title>zovazedador1.1发布</title></head><body><table><tr>"
-                   "<td class=\"t_f\" id=\"postmessage_1\"><a href=\" http://127.0.0.1:9/download/zova 1.1.zip \">下载</a>"
-                   "</td></tr></table></body></html>");
+    server.setPage(
+        "/" + kVersionPath,
+        "<html><head><title>zovazedador1.1发布</title></head><body><table><tr>"
+        "<td class=\"t_f\" id=\"postmessage_1\"><a href=\" http://127.0.0.1:9/download/zova 1.1.zip \">下载</a>"
+        "</td></tr></table></body></html>");
     // The system's opener: a stand-in that writes down what it was asked to open.
     const auto bin = dir_.path() / "bin";
     std::filesystem::create_directory(bin);
     const auto opened = dir_.path() / "opened";
     shelltest::writeFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + opened.string() + ".part'\n" +
-                                              "mv '" + opened.string() + ".part' '" + opened.string() + "'\n");
+                                               "mv '" + opened.string() + ".part' '" + opened.string() + "'\n");
     std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
     const char* path = std::getenv("PATH");
     auto program = start(program_, {},
@@ -203,7 +204,8 @@ TEST_P(RealProgram, SecondCopyRaisesTheFirstAndEnds)
     std::filesystem::path upper = dir_.path() / "upper";
     std::filesystem::create_directory(upper);
     std::string upperName = name_;
-    for (char& c : upperName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upperName)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     std::filesystem::copy_file(program_, upper / upperName);
     std::filesystem::permissions(upper / upperName, std::filesystem::perms::owner_all);
     for (const auto& path : {program_, upper / upperName}) {
@@ -338,7 +340,8 @@ TEST_P(RealProgram, ClosingWithThePreviewOpenEndsEverything)
             helpers = childrenOf(program->pid());
             for (pid_t child : helpers) {
                 if (!x_.viewableWindowsOf(child).empty()) {
-                    for (pid_t grandchild : childrenOf(child)) helpers.insert(grandchild);
+                    for (pid_t grandchild : childrenOf(child))
+                        helpers.insert(grandchild);
                     return helpers.size() > 1;
                 }
             }

@@ -31,8 +31,10 @@ inline const std::string kVersionPath = "forum.php?mod=viewthread&tid=5";
 
 inline std::string versionPage(const std::string& version)
 {
-    return "<html><head><title>zovazedador" + version + "发布</title></head><body><table><tr>"
-           "<td class=\"t_f\" id=\"postmessage_1\"><a href=\"http://127.0.0.1:9/zova\">下载</a></td></tr></table></body></html>";
+    return "<html><head><title>zovazedador" + version +
+           "发布</title></head><body><table><tr>"
+           "<td class=\"t_f\" id=\"postmessage_1\"><a "
+           "href=\"http://127.0.0.1:9/zova\">下载</a></td></tr></table></body></html>";
 }
 
 inline bool exitedWithZero(const std::optional<int>& status)

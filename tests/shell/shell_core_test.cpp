@@ -32,13 +32,15 @@ std::string versionPage(const std::string& title, const std::string& post)
 {
     return "<html><head><title>" + title + "</title></head><body><a href=\"http://forum.example/home\">首页</a>" +
            "<table><tr><td class=\"t_f\" id=\"postmessage_1\">" + post + "</td></tr></table>" +
-           "<table><tr><td class=\"t_f\" id=\"postmessage_2\"><a href=\"http://reply.example/\">回复</a></td></tr></table>" +
+           "<table><tr><td class=\"t_f\" id=\"postmessage_2\"><a "
+           "href=\"http://reply.example/\">回复</a></td></tr></table>" +
            "</body></html>";
 }
 
 TEST(VersionPage, VersionLinkAndQuestion)
 {
-    const std::string post = "下载：<a href=\"https://dl.example/zova?v=2&x=1\">点此</a> 另见 <a href=\"http://b.example/\">b</a>";
+    const std::string post =
+        "下载：<a href=\"https://dl.example/zova?v=2&x=1\">点此</a> 另见 <a href=\"http://b.example/\">b</a>";
     struct Case {
         const char* name;
         std::string page;
@@ -49,12 +51,17 @@ TEST(VersionPage, VersionLinkAndQuestion)
     const Case cases[] = {
         {"same version", versionPage("zovazedador1.0发布", post), "1.0", "https://dl.example/zova?v=2&x=1", false},
         {"newer version", versionPage("zovazedador1.1发布", post), "1.1", "https://dl.example/zova?v=2&x=1", true},
-        {"blanks around", versionPage("zovazedador 2.3 正式版发布 - 论坛", post), " 2.3 正式版", "https://dl.example/zova?v=2&x=1", true},
+        {"blanks around", versionPage("zovazedador 2.3 正式版发布 - 论坛", post), " 2.3 正式版",
+         "https://dl.example/zova?v=2&x=1", true},
         {"11.0 holds 1.0", versionPage("zovazedador11.0发布", post), "11.0", "https://dl.example/zova?v=2&x=1", false},
         {"1.01 holds 1.0", versionPage("zovazedador1.01发布", post), "1.01", "https://dl.example/zova?v=2&x=1", false},
-        {"no 发布 after the name", versionPage("zovazedador1.1 released", post), "", "https://dl.example/zova?v=2&x=1", false},
+        {"no 发布 after the name", versionPage("zovazedador1.1 released", post), "", "https://dl.example/zova?v=2&x=1",
+         false},
         {"name in other case", versionPage("ZOVAZEDADOR1.1发布", post), "", "https://dl.example/zova?v=2&x=1", false},
-        {"first name counts", versionPage("zovazedador 论坛", "zovazedador1.0发布 " + post), " 论坛</title></head><body><a href=\"http://forum.example/home\">首页</a><table><tr><td class=\"t_f\" id=\"postmessage_1\">zovazedador1.0", "https://dl.example/zova?v=2&x=1", false},
+        {"first name counts", versionPage("zovazedador 论坛", "zovazedador1.0发布 " + post),
+         " 论坛</title></head><body><a href=\"http://forum.example/home\">首页</a><table><tr><td class=\"t_f\" "
+         "id=\"postmessage_1\">zovazedador1.0",
+         "https://dl.example/zova?v=2&x=1", false},
         {"post without a link", versionPage("zovazedador1.2发布", "新版本已发布，请到官网下载"), "1.2", "", true},
         {"no first post", "<title>zovazedador1.2发布</title><a href=\"http://x.example/\">x</a>", "1.2", "", true},
         {"empty page", "", "", "", false},
@@ -288,7 +295,8 @@ TEST(Workers, StopCancelsTransfersThatWaitForAnAnswer)
     std::string versionFailure, templateFailure;
     UpdateLink kept;
     Workers workers;
-    workers.start([&](const std::atomic<bool>& cancel) { versionFailure = runUpdateNotice(base, kept, nullptr, &cancel); });
+    workers.start(
+        [&](const std::atomic<bool>& cancel) { versionFailure = runUpdateNotice(base, kept, nullptr, &cancel); });
     workers.start([&](const std::atomic<bool>& cancel) { templateFailure = fetchTemplateSet(base, &cancel).failure; });
     ASSERT_TRUE(silent.waitForRequests(2, std::chrono::seconds(20)));
     workers.stop();
@@ -299,16 +307,14 @@ TEST(Workers, StopCancelsTransfersThatWaitForAnAnswer)
 
 forum::TemplateSources sampleSources()
 {
-    return {"<div class=\"card\" style=\"width:海报宽度px\">\n<a href=\"链接地址1\"><img src=\"图片地址1\"></a>\r\n轮播图区域 控制柄区域\n",
-            "<p><a href=\"链接地址\" target=\"_blank\"><img src=\"图片地址\" /></a></p>",
-            "<div class=\"thumbs\">\n\n缩略图 边框色 &amp; 1 &lt 2 &#58;</div>\n",
-            "<span>图片地址</span>"};
+    return {
+        "<div class=\"card\" style=\"width:海报宽度px\">\n<a href=\"链接地址1\"><img "
+        "src=\"图片地址1\"></a>\r\n轮播图区域 控制柄区域\n",
+        "<p><a href=\"链接地址\" target=\"_blank\"><img src=\"图片地址\" /></a></p>",
+        "<div class=\"thumbs\">\n\n缩略图 边框色 &amp; 1 &lt 2 &#58;</div>\n", "<span>图片地址</span>"};
 }
 
-TemplateSet gbkSet(const forum::TemplateSources& s)
-{
-    return TemplateSet{gbk(s[0]), gbk(s[1]), gbk(s[2]), gbk(s[3])};
-}
+TemplateSet gbkSet(const forum::TemplateSources& s) { return TemplateSet{gbk(s[0]), gbk(s[1]), gbk(s[2]), gbk(s[3])}; }
 
 TEST(ForumPages, EscapingIsTheInverseOfTheDownload)
 {
@@ -358,9 +364,11 @@ TEST(ForumPages, VersionPageReadsBack)
     EXPECT_EQ(notice.link, Text("https://dl.example/get?a=1&b=2"));
     EXPECT_TRUE(notice.shouldAsk);
 
-    for (const auto& [version, link] : std::vector<std::pair<std::string, std::string>>{
-             {"", "http://a/"}, {"1.2发布", "http://a/"}, {"zovazedador2", "http://a/"}, {"1.2", "http://a/\"x"},
-             {"1.2", "http://a/<b>"}}) {
+    for (const auto& [version, link] : std::vector<std::pair<std::string, std::string>>{{"", "http://a/"},
+                                                                                        {"1.2发布", "http://a/"},
+                                                                                        {"zovazedador2", "http://a/"},
+                                                                                        {"1.2", "http://a/\"x"},
+                                                                                        {"1.2", "http://a/<b>"}}) {
         EXPECT_FALSE(forum::renderVersionPage(version, link, page, error)) << version << " " << link;
     }
 }
@@ -423,7 +431,8 @@ TEST_F(TemplateDownload, KeepsTheCurrentSetWithoutFourNonEmptyParts)
     }
     const TemplateFetch unreachable = fetchTemplateSet(Text(base));
     EXPECT_FALSE(unreachable);
-    EXPECT_EQ(unreachable.failure.rfind(base + "forum.php?mod=viewthread&tid=4: failed (", 0), 0u) << unreachable.failure;
+    EXPECT_EQ(unreachable.failure.rfind(base + "forum.php?mod=viewthread&tid=4: failed (", 0), 0u)
+        << unreachable.failure;
     EXPECT_EQ(currentTemplateSet(), sentinel_);
 
     // A page with five parts is still a page with four: the fifth is dropped.
@@ -440,10 +449,12 @@ TEST_F(TemplateDownload, RoundTripThroughRendererAndServer)
     const auto pages = dir.path() / "pages";
     const std::filesystem::path templates = ZOVA_TEMPLATES_DIR;
     {
-        shelltest::Child render(ZOVA_RENDER_TOOL, {templates.string(), pages.string(), "1.1", "https://dl.example/zova"},
-                                {}, (dir.path() / "render.log").string());
+        shelltest::Child render(ZOVA_RENDER_TOOL,
+                                {templates.string(), pages.string(), "1.1", "https://dl.example/zova"}, {},
+                                (dir.path() / "render.log").string());
         const auto status = render.waitFor(std::chrono::seconds(30));
-        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << shelltest::readFile(dir.path() / "render.log");
+        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << shelltest::readFile(dir.path() / "render.log");
     }
 
     const auto log = dir.path() / "server.log";
@@ -460,10 +471,9 @@ TEST_F(TemplateDownload, RoundTripThroughRendererAndServer)
     const Text base = Text("http://127.0.0.1:" + std::to_string(port) + "/");
 
     ASSERT_TRUE(fetchTemplateSet(base));
-    const forum::TemplateSources sources{shelltest::readFile(templates / "card-page.html"),
-                                         shelltest::readFile(templates / "slide.html"),
-                                         shelltest::readFile(templates / "thumb-page.html"),
-                                         shelltest::readFile(templates / "thumb.html")};
+    const forum::TemplateSources sources{
+        shelltest::readFile(templates / "card-page.html"), shelltest::readFile(templates / "slide.html"),
+        shelltest::readFile(templates / "thumb-page.html"), shelltest::readFile(templates / "thumb.html")};
     EXPECT_EQ(*currentTemplateSet(), gbkSet(sources));
 
     std::vector<Text> asked;

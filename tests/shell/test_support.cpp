@@ -10,9 +10,9 @@
 
 #include <fcntl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -47,10 +47,12 @@ PageServer::~PageServer()
     ::shutdown(listenFd_, SHUT_RDWR);
     {
         std::lock_guard lock(mutex_);
-        for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
+        for (int fd : openFds_)
+            ::shutdown(fd, SHUT_RDWR);
     }
     acceptor_.join();
-    for (std::thread& worker : workers_) worker.join();
+    for (std::thread& worker : workers_)
+        worker.join();
     ::close(listenFd_);
 }
 
@@ -130,8 +132,7 @@ void PageServer::serve(int fd)
     }
     if (silent_) {
         // Hold the connection open until the client gives up or the server stops.
-        while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
-        }
+        while (::recv(fd, buffer, sizeof buffer, 0) > 0) {}
         return;
     }
     const std::string body = page ? *page : std::string("not found");
@@ -145,8 +146,7 @@ void PageServer::serve(int fd)
         sent += static_cast<size_t>(n);
     }
     ::shutdown(fd, SHUT_WR);
-    while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
-    }
+    while (::recv(fd, buffer, sizeof buffer, 0) > 0) {}
     ++answers_;
 }
 
@@ -156,18 +156,21 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
     std::vector<std::string> argStrings{program};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& a : argStrings) argv.push_back(a.data());
+    for (std::string& a : argStrings)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+        envStrings.emplace_back(*e);
     for (const std::string& extra : extraEnvironment) {
         const std::string name = extra.substr(0, extra.find('=') + 1);
         std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(name, 0) == 0; });
         envStrings.push_back(extra);
     }
     std::vector<char*> envp;
-    for (std::string& e : envStrings) envp.push_back(e.data());
+    for (std::string& e : envStrings)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -230,7 +233,8 @@ std::string commandOutput(const std::string& command)
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];
         size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, n);
         ::pclose(pipe);
     }
     return output;

@@ -25,7 +25,8 @@ class UpdateQuestion : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        for (QWidget* w : QApplication::topLevelWidgets()) delete w;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            delete w;
     }
 };
 
@@ -52,7 +53,8 @@ TEST_F(UpdateQuestion, DoesNotBlockOtherWindows)
 
     main->activateWindow();
     edit->setFocus();
-    for (char c : std::string("1920")) QTest::keyClick(main->windowHandle(), c);
+    for (char c : std::string("1920"))
+        QTest::keyClick(main->windowHandle(), c);
     QApplication::processEvents();
     EXPECT_EQ(edit->text(), QStringLiteral("1920"));
     EXPECT_TRUE(box->isVisible());

@@ -40,23 +40,17 @@ private:
     void poll()
     {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || box == handled_.data() || !box->isVisible())
-            return;
+        if (box == nullptr || box == handled_.data() || !box->isVisible()) return;
         handled_ = box;
         QMessageBox::StandardButtons buttons;
         for (QAbstractButton* b : box->buttons())
             buttons |= box->standardButton(b);
         seen.push_back({box->windowTitle(), box->text(), box->icon(), buttons});
         const Answer answer = answers_.empty() ? beyondList_ : answers_.front();
-        if (!answers_.empty())
-            answers_.pop_front();
+        if (!answers_.empty()) answers_.pop_front();
         switch (answer) {
-        case Answer::Ok:
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-            break;
-        case Answer::Cancel:
-            QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
-            break;
+        case Answer::Ok: QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton); break;
+        case Answer::Cancel: QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton); break;
         case Answer::Close:
             box->close();  // the title bar's close button
             break;
@@ -76,8 +70,7 @@ public:
     {
         connect(&timer_, &QTimer::timeout, this, [this] {
             auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr || !dialog->isVisible())
-                return;
+            if (dialog == nullptr || !dialog->isVisible()) return;
             timer_.stop();
             shownColour = dialog->currentColor();
             if (pick_.isValid()) {

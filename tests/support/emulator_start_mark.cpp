@@ -12,15 +12,16 @@ extern "C" __attribute__((used)) const char zova_started_mark_tag[] = "zova-star
 
 namespace {
 
-__attribute__((constructor(101))) void markStarted() {
+__attribute__((constructor(101))) void markStarted()
+{
     const wchar_t* const name = L"ZOVA_STARTED_MARK";
     const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
     if (size == 0) return;
     std::vector<wchar_t> path(size);
     if (GetEnvironmentVariableW(name, path.data(), size) != size - 1) return;
     SetEnvironmentVariableW(name, nullptr);
-    const HANDLE file = CreateFileW(path.data(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
+    const HANDLE file =
+        CreateFileW(path.data(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
 }
 

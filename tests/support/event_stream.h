@@ -19,20 +19,21 @@ public:
     {
         client_.set_read_timeout(std::chrono::seconds(60));
         thread_ = std::thread([this, path, headers] {
-            auto result = client_.Get(path.c_str(), headers,
-                                      [this](const httplib::Response& response) {
-                                          std::lock_guard lock(mutex_);
-                                          status_ = response.status;
-                                          type_ = response.get_header_value("Content-Type");
-                                          changed_.notify_all();
-                                          return true;
-                                      },
-                                      [this](const char* data, size_t size) {
-                                          std::lock_guard lock(mutex_);
-                                          text_.append(data, size);
-                                          changed_.notify_all();
-                                          return !cancelled_;
-                                      });
+            auto result = client_.Get(
+                path.c_str(), headers,
+                [this](const httplib::Response& response) {
+                    std::lock_guard lock(mutex_);
+                    status_ = response.status;
+                    type_ = response.get_header_value("Content-Type");
+                    changed_.notify_all();
+                    return true;
+                },
+                [this](const char* data, size_t size) {
+                    std::lock_guard lock(mutex_);
+                    text_.append(data, size);
+                    changed_.notify_all();
+                    return !cancelled_;
+                });
             std::lock_guard lock(mutex_);
             closed_ = true;
             changed_.notify_all();
@@ -51,9 +52,9 @@ public:
     bool waitFor(const std::string& part)
     {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(60),
-                                 [&] { return text_.find(part) != std::string::npos || closed_; }) &&
-               text_.find(part) != std::string::npos;
+        return changed_.wait_for(lock, std::chrono::seconds(60), [&] {
+            return text_.find(part) != std::string::npos || closed_;
+        }) && text_.find(part) != std::string::npos;
     }
     bool waitClosed()
     {

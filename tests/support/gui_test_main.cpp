@@ -11,8 +11,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests (at build time, or by CTest without a display) needs no application
     // object.
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     // Per-user files of the tests go to a test folder, not the user's own.
     QStandardPaths::setTestModeEnabled(true);
     zova::testing::useSoftwareCompositing();

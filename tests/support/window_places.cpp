@@ -19,8 +19,7 @@ int main(int argc, char** argv)
     zova::MainWindow window;
     QJsonObject places;
     for (const QWidget* control : window.findChildren<QWidget*>()) {
-        if (control->objectName().isEmpty() || control->objectName().startsWith(QLatin1String("qt_")))
-            continue;
+        if (control->objectName().isEmpty() || control->objectName().startsWith(QLatin1String("qt_"))) continue;
         const QPoint centre = control->mapTo(&window, control->rect().center());
         places.insert(control->objectName(), QJsonArray{centre.x(), centre.y()});
     }

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <X11/Xatom.h>
@@ -45,7 +45,8 @@ std::string stringProperty(Display* d, Window w, Atom property, Atom type)
     unsigned long count, after;
     unsigned char* data = nullptr;
     std::string result;
-    if (XGetWindowProperty(d, w, property, 0, 4096, False, type, &actualType, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(d, w, property, 0, 4096, False, type, &actualType, &format, &count, &after, &data) ==
+            Success &&
         data) {
         if (actualType == type && format == 8) result.assign(reinterpret_cast<char*>(data), count);
         XFree(data);
@@ -270,16 +271,15 @@ void ClipboardManager::run()
             XConvertSelection(d, clipboard, utf8, slot, state_->window, CurrentTime);
             XFlush(d);
             XEvent notify;
-            while (nextEvent(notify) && notify.type != SelectionNotify) {
-            }
+            while (nextEvent(notify) && notify.type != SelectionNotify) {}
             std::string text;
             if (notify.type == SelectionNotify && notify.xselection.property == slot) {
                 Atom type;
                 int format;
                 unsigned long count, after;
                 unsigned char* data = nullptr;
-                if (XGetWindowProperty(d, state_->window, slot, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count,
-                                       &after, &data) == Success &&
+                if (XGetWindowProperty(d, state_->window, slot, 0, 1 << 24, True, AnyPropertyType, &type, &format,
+                                       &count, &after, &data) == Success &&
                     data) {
                     text.assign(reinterpret_cast<char*>(data), count);
                     XFree(data);

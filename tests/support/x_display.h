@@ -22,8 +22,8 @@ public:
 
     struct WindowInfo {
         unsigned long id = 0;
-        pid_t pid = 0;           // _NET_WM_PID, 0 when absent
-        std::string title;       // _NET_WM_NAME (UTF-8), else WM_NAME
+        pid_t pid = 0;      // _NET_WM_PID, 0 when absent
+        std::string title;  // _NET_WM_NAME (UTF-8), else WM_NAME
         bool viewable = false;
         int x = 0, y = 0, width = 0, height = 0;
     };

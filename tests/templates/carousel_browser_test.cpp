@@ -114,10 +114,12 @@ TEST_F(CarouselInBrowser, ArrowsMoveBothWaysAlongTheChosenAxis)
         // Halfway through (ease-out: three quarters of the way), the leaving slide has moved
         // out along the axis and the coming one sits right behind it.
         const QString offsets =
-            QString("Array.from(document.querySelectorAll('#%1 .%1-slide')).map(s => { const m = "
-                    "document.getElementById('%1').getBoundingClientRect(), b = s.getBoundingClientRect();"
-                    "return getComputedStyle(s).visibility === 'hidden' ? '-' : (b.left - m.left) + ',' + (b.top - m.top); })"
-                    ".join(' ')")
+            QString(
+                "Array.from(document.querySelectorAll('#%1 .%1-slide')).map(s => { const m = "
+                "document.getElementById('%1').getBoundingClientRect(), b = s.getBoundingClientRect();"
+                "return getComputedStyle(s).visibility === 'hidden' ? '-' : (b.left - m.left) + ',' + (b.top - m.top); "
+                "})"
+                ".join(' ')")
                 .arg(id);
         click(QString(".%1-next").arg(id));
         EXPECT_EQ(current(id), 1);
@@ -223,7 +225,8 @@ TEST_F(CarouselInBrowser, ArrowKeysChangeTheSlideWhereverTheFocusIsAndEveryStopS
         const int before = current(id);
         js(stop.focus + ".focus()");
         ASSERT_TRUE(waitFor("document.activeElement.matches(':focus-visible')"));
-        const QString marked = QString("document.querySelector('.%1-nav').children[%2].getAttribute('aria-current')").arg(id);
+        const QString marked =
+            QString("document.querySelector('.%1-nav').children[%2].getAttribute('aria-current')").arg(id);
         QTest::keyClick(view_->focusProxy(), Qt::Key_Right);
         EXPECT_TRUE(waitFor(marked.arg((before + 1) % 3)));
         QTest::keyClick(view_->focusProxy(), Qt::Key_Left);
@@ -237,7 +240,8 @@ TEST_F(CarouselInBrowser, ArrowKeysChangeTheSlideWhereverTheFocusIsAndEveryStopS
     js(slideLink.arg(current(id)) + ".focus()");
     waitForPaint();
     const QImage shot = view_->grab().toImage();
-    const int y = static_cast<int>(number(QString("document.getElementById('%1').getBoundingClientRect().top + 100").arg(id)));
+    const int y =
+        static_cast<int>(number(QString("document.getElementById('%1').getBoundingClientRect().top + 100").arg(id)));
     const int right = js("document.documentElement.clientWidth").toInt() - 1;
     const auto greenWithin = [&](int from, int to) {
         for (int x = from; x <= to; ++x) {
@@ -273,7 +277,8 @@ TEST_F(CarouselInBrowser, ArrowsStayOnScreenInNarrowWindows)
   const p = document.querySelector('.%1-prev').getBoundingClientRect(), n = document.querySelector('.%1-next').getBoundingClientRect();
   return [p.left - m.left, m.right - n.right].concat([p, n].map(b => b.left >= 10 && b.right <= d - 10 ?
     'on screen' : 'off screen ' + b.left + '..' + b.right)).join();
-})())JS").arg(id))
+})())JS")
+                         .arg(id))
                       .toString(),
                   c.expected);
     }
@@ -302,7 +307,8 @@ HTMLImageElement.prototype.decode = function () {
     CarouselSettings settings = settingsWithGroups(3);
     settings.navigationStyle = NavigationStyle::Thumbnail;
     load({moduleHtml(settings, 11)}, steppedClockScript() + holdSecond);
-    EXPECT_EQ(js(QString("document.querySelector('#%1 img').getAttribute('fetchpriority')").arg(id)).toString(), "high");
+    EXPECT_EQ(js(QString("document.querySelector('#%1 img').getAttribute('fetchpriority')").arg(id)).toString(),
+              "high");
     ASSERT_TRUE(waitFor("Array.from(document.images).every(i => i.complete && i.naturalWidth > 0) && held.length > 0"));
     // The others, each slide with its thumbnail, once slide 1's picture is there.
     EXPECT_EQ(js("asked.join()").toString(), "p2.png,p2.png,p3.png,p3.png");
@@ -325,12 +331,14 @@ TEST_F(CarouselInBrowser, AnInstanceWhoseModuleLeftThePageStops)
     const QString script = module.mid(scriptAt + 8, module.indexOf("</script>") - scriptAt - 8);
     js(QString("window.old = document.querySelector('.%1-box'); old.insertAdjacentHTML('afterend', %2); old.remove();"
                "const s = document.createElement('script'); s.textContent = %3; document.body.appendChild(s);")
-           .arg(id, QString::fromUtf8(QJsonDocument(QJsonArray{markup}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
+           .arg(id,
+                QString::fromUtf8(QJsonDocument(QJsonArray{markup}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
                 QString::fromUtf8(QJsonDocument(QJsonArray{script}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)));
     ASSERT_EQ(js(QString("document.querySelectorAll('.%1-box[data-bound]').length").arg(id)).toInt(), 1);
     // Both timers run out; the old instance does nothing and arms nothing, the new one moves on.
     js("testClock.step(1000); for (let i = 0; i < 40; ++i) testClock.step(16)");
-    EXPECT_EQ(js("old.querySelector('[aria-current]') === old.querySelector('[class$=nav]').children[0]").toBool(), true);
+    EXPECT_EQ(js("old.querySelector('[aria-current]') === old.querySelector('[class$=nav]').children[0]").toBool(),
+              true);
     EXPECT_EQ(js("old.querySelectorAll('[style*=visible]').length").toInt(), 1);
     EXPECT_TRUE(waitFor(QString("document.querySelector('.%1-nav').children[1].getAttribute('aria-current')").arg(id)));
     EXPECT_EQ(js("testClock.timers.length").toInt(), 1) << "only the new instance's timer is armed";
@@ -346,11 +354,10 @@ TEST_F(CarouselInBrowser, HideFlagsHideArrowsAndNavigation)
             settings.noStyle = (flags & 2) != 0;
             load({moduleHtml(settings, 6)});
             const QString id = moduleId(6);
-            const QString shown =
-                js(QString("['.%1-prev', '.%1-next', '.%1-nav'].map(s => "
-                           "getComputedStyle(document.querySelector(s)).display !== 'none').join()")
-                       .arg(id))
-                    .toString();
+            const QString shown = js(QString("['.%1-prev', '.%1-next', '.%1-nav'].map(s => "
+                                             "getComputedStyle(document.querySelector(s)).display !== 'none').join()")
+                                         .arg(id))
+                                      .toString();
             const QString arrows = settings.hideArrows ? "false,false" : "true,true";
             EXPECT_EQ(shown, arrows + (settings.noStyle ? ",false" : ",true")) << "flags " << flags;
         }
@@ -361,8 +368,9 @@ TEST_F(CarouselInBrowser, PausesWhileHoveredAndResumesAfter)
 {
     load({moduleHtml(settingsWithGroups(3), 9)}, steppedClockScript());
     const QString id = moduleId(9);
-    const QString pointer = QString("document.getElementById('%1').dispatchEvent(new PointerEvent('%2', "
-                                    "{pointerType: '%3'}))")
+    const QString pointer = QString(
+                                "document.getElementById('%1').dispatchEvent(new PointerEvent('%2', "
+                                "{pointerType: '%3'}))")
                                 .arg(id);
     js(pointer.arg("pointerenter", "mouse"));
     js("for (let i = 0; i < 300; ++i) testClock.step(20)");
@@ -431,8 +439,8 @@ TEST_F(CarouselInBrowser, RestartsTheIntervalAfterAClick)
 
 TEST_F(CarouselInBrowser, WorksInsideTheStoredShopPage)
 {
-    const Text page =
-        composePreviewPage(assembleModuleText(settingsWithGroups(3), bundledTemplateSet(), DateTime{2026, 12, 13, 19, 5, 14}));
+    const Text page = composePreviewPage(
+        assembleModuleText(settingsWithGroups(3), bundledTemplateSet(), DateTime{2026, 12, 13, 19, 5, 14}));
     loadPage(toQString(page));
     const QString id = moduleId(14);
     ASSERT_TRUE(js(QString("!!document.getElementById('%1')").arg(id)).toBool());

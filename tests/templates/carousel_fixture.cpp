@@ -46,8 +46,8 @@ CarouselSettings settingsWithGroups(int groups)
     settings.slideInterval = "1";
     settings.groups.clear();
     for (int i = 1; i <= groups; ++i) {
-        settings.groups.push_back({Text("p" + std::to_string(i) + ".png"),
-                                   Text("https://shop.example/" + std::to_string(i))});
+        settings.groups.push_back(
+            {Text("p" + std::to_string(i) + ".png"), Text("https://shop.example/" + std::to_string(i))});
     }
     return settings;
 }
@@ -151,7 +151,8 @@ void RecordingPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level
 
 bool RecordingPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    if (type != NavigationTypeLinkClicked || !isMainFrame) return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    if (type != NavigationTypeLinkClicked || !isMainFrame)
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     followed << "same window: " + url.toString();
     return false;
 }
@@ -162,8 +163,7 @@ class NewWindowCatcher : public QWebEnginePage {
 public:
     explicit NewWindowCatcher(RecordingPage* opener, QStringList* followed)
         : QWebEnginePage(opener->profile(), opener), followed_(followed)
-    {
-    }
+    {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
@@ -211,21 +211,22 @@ void CarouselInBrowser::loadPage(const QString& html)
 {
     bool finished = false;
     bool ok = false;
-    const auto connection =
-        QObject::connect(view_.get(), &QWebEngineView::loadFinished, view_.get(), [&](bool result) {
-            finished = true;
-            ok = result;
-        });
+    const auto connection = QObject::connect(view_.get(), &QWebEngineView::loadFinished, view_.get(), [&](bool result) {
+        finished = true;
+        ok = result;
+    });
     view_->setHtml(html, QUrl::fromLocalFile(pictures_.path() + "/"));
-    for (int i = 0; i < 2400 && !finished; ++i) processEventsFor(50);
+    for (int i = 0; i < 2400 && !finished; ++i)
+        processEventsFor(50);
     QObject::disconnect(connection);
     ASSERT_TRUE(ok) << "page did not load";
     js(kStripCheckScript);
     if (!waitForPictures_) return;
     // Every picture loaded and decoded, so sizes and screenshots are final. A carousel's
     // script fetches its pictures one after another; without the script only the first is.
-    ASSERT_TRUE(waitFor("Array.from(document.images).every(i => i.hasAttribute('src') ? "
-                        "i.complete && i.naturalWidth > 0 : !document.querySelector('[data-bound]'))"));
+    ASSERT_TRUE(
+        waitFor("Array.from(document.images).every(i => i.hasAttribute('src') ? "
+                "i.complete && i.naturalWidth > 0 : !document.querySelector('[data-bound]'))"));
     js("window.decoded = false; Promise.all(Array.from(document.images).filter(i => i.hasAttribute('src'))"
        ".map(i => i.decode().catch(() => 0))).then(() => { decoded = true; })");
     ASSERT_TRUE(waitFor("window.decoded"));
@@ -251,7 +252,8 @@ QVariant CarouselInBrowser::js(const QString& script)
         result = value;
         done = true;
     });
-    for (int i = 0; i < 6000 && !done; ++i) processEventsFor(10);
+    for (int i = 0; i < 6000 && !done; ++i)
+        processEventsFor(10);
     EXPECT_TRUE(done) << "no answer to " << script.toStdString();
     return result;
 }

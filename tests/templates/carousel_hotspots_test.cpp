@@ -100,7 +100,8 @@ TEST_F(Hotspots, OpenTheirLinksWhereverTheBandCutsThePicture)
             ASSERT_EQ(visibleSlides(id), "1");
             EXPECT_EQ(followedByClickAt(centre(id, kSecondSlide[0])), newWindow("https://shop.example/d"));
             EXPECT_EQ(followedByClickAt(centre(id, kFirstSlide[0])), newWindow("https://shop.example/2"));
-            if (width == 1024 && c.style == NavigationStyle::Thumbnail && c.fade) screenshot("carousel-hotspots-1024.png");
+            if (width == 1024 && c.style == NavigationStyle::Thumbnail && c.fade)
+                screenshot("carousel-hotspots-1024.png");
         }
     }
 }
@@ -111,8 +112,9 @@ TEST_F(Hotspots, TabReachesThemInOrderEachWithAName)
     view_->activateWindow();
     view_->setFocus();
     js("document.activeElement.blur()");
-    const QString name = "(e => e.getAttribute('aria-label') || (e.querySelector('img') || {}).alt || e.tagName)"
-                         "(document.activeElement)";
+    const QString name =
+        "(e => e.getAttribute('aria-label') || (e.querySelector('img') || {}).alt || e.tagName)"
+        "(document.activeElement)";
     QStringList names;
     for (int i = 0; i < 8; ++i) {
         js("window.before = document.activeElement");
@@ -157,7 +159,8 @@ TEST_F(Hotspots, WithScriptsOffTheFirstSlideShowsWithItsHotspotsAndNoControls)
                       .toString(),
                   "0,0,0")
             << "a control shows that does nothing";
-        for (const Spot& s : kFirstSlide) EXPECT_EQ(followedByClickAt(centre(id, s)), newWindow(s.link));
+        for (const Spot& s : kFirstSlide)
+            EXPECT_EQ(followedByClickAt(centre(id, s)), newWindow(s.link));
         EXPECT_EQ(followedByClickAt(at(id, 860, 200)), newWindow("https://shop.example/1"));
         if (scriptsOff) screenshot("carousel-hotspots-without-script.png");
     }
@@ -178,8 +181,9 @@ window.touch = (type, x) => {
   el.dispatchEvent(new TouchEvent(type, { touches: ending ? [] : [t], changedTouches: [t], bubbles: true }));
 };)JS")
            .arg(spot));
-    const QString spotLeft = QString("(%1.getBoundingClientRect().left - document.getElementById('%2')"
-                                     ".getBoundingClientRect().left)")
+    const QString spotLeft = QString(
+                                 "(%1.getBoundingClientRect().left - document.getElementById('%2')"
+                                 ".getBoundingClientRect().left)")
                                  .arg(spot, id);
     // (In percent of the picture: within a layout unit of the pixel.)
     ASSERT_NEAR(number(spotLeft), 520, 0.05);

@@ -89,7 +89,9 @@ TEST_F(CarouselInBrowser, AClickDuringAChangeNeverShowsThePage)
     }
   }
   return faults.slice(0, 5).join('\n');
-})())JS").arg(id)).toString();
+})())JS")
+                                      .arg(id))
+                                   .toString();
         EXPECT_EQ(faults, "");
     }
 }
@@ -115,7 +117,9 @@ TEST_F(CarouselInBrowser, ThirtyClicksInASecondNeverShowThePage)
   }
   for (let i = 0; i < 40; ++i) frame('settling');
   return faults.slice(0, 5).join('\n');
-})())JS").arg(id)).toString();
+})())JS")
+                                      .arg(id))
+                                   .toString();
         EXPECT_EQ(faults, "");
         EXPECT_EQ(js(QString("document.querySelectorAll('#%1 .%1-slide[style*=visible]').length").arg(id)).toInt(), 1)
             << "when all has settled, exactly one slide is shown";
@@ -148,7 +152,8 @@ TEST_F(CarouselInBrowser, PaintedFramesShowOnlySlides)
                    .arg(id));
             waitForPaint();
             const QImage shot = view_->grab().toImage();
-            const int y = static_cast<int>(number(QString("document.getElementById('%1').getBoundingClientRect().top + 60").arg(id)));
+            const int y = static_cast<int>(
+                number(QString("document.getElementById('%1').getBoundingClientRect().top + 60").arg(id)));
             const int width = js("document.documentElement.clientWidth").toInt();
             int foreign = 0;
             for (int x = 0; x < width; ++x) {
@@ -156,7 +161,8 @@ TEST_F(CarouselInBrowser, PaintedFramesShowOnlySlides)
             }
             EXPECT_EQ(foreign, 0) << "page colour in the module after a click " << clickAt << " frames into a change";
             QDir().mkpath(ZOVA_ARTIFACT_DIR);
-            shot.save(QString(ZOVA_ARTIFACT_DIR) + QString("/carousel-interrupted-%1%2.png").arg(fade ? "fade-" : "").arg(clickAt));
+            shot.save(QString(ZOVA_ARTIFACT_DIR) +
+                      QString("/carousel-interrupted-%1%2.png").arg(fade ? "fade-" : "").arg(clickAt));
             js("for (let i = 0; i < 40; ++i) frame('settling')");
         }
         EXPECT_EQ(js(firstFaults()).toString(), "");
@@ -182,7 +188,8 @@ requestAnimationFrame(check);
 const next = document.querySelector('.%1-next'), prev = document.querySelector('.%1-prev');
 const click = () => { (clicked % 3 ? next : prev).click(); if (++clicked < 30) setTimeout(click, 33); };
 setTimeout(click, 1100);
-)JS").arg(id, vertical ? "true" : "false", settings.fadeEffect ? "true" : "false"));
+)JS")
+               .arg(id, vertical ? "true" : "false", settings.fadeEffect ? "true" : "false"));
         ASSERT_TRUE(waitFor("clicked >= 30", 120000));
         EXPECT_EQ(js(firstFaults()).toString(), "") << js("frames").toInt() << " frames";
         EXPECT_GT(js("frames").toInt(), 0);
@@ -201,9 +208,10 @@ TEST_F(CarouselInBrowser, SwipesFollowTheFingerAndSnap)
         const auto touch = [&](const char* type, int along) {
             js(QString(vertical ? "touch('%1', 400, %2)" : "touch('%1', %2, 200)").arg(type).arg(along));
         };
-        const QString firstSlide = QString("(() => { const m = document.getElementById('%1').getBoundingClientRect(),"
-                                           "b = document.querySelector('#%1 .%1-slide').getBoundingClientRect();"
-                                           "return %2; })()")
+        const QString firstSlide = QString(
+                                       "(() => { const m = document.getElementById('%1').getBoundingClientRect(),"
+                                       "b = document.querySelector('#%1 .%1-slide').getBoundingClientRect();"
+                                       "return %2; })()")
                                        .arg(id, vertical ? "b.top - m.top" : "b.left - m.left");
         // Once the first 10 pixels tell a swipe from a tap, the strip follows the finger 1:1
         // from where it touched down.
@@ -275,7 +283,8 @@ TEST_F(CarouselInBrowser, TwentyThumbnailsKeepTheCurrentOneOnScreen)
   const scrolled = box.scrollLeft + box.parentNode.scrollLeft + box.parentNode.parentNode.scrollLeft;
   return (t.left >= left - 0.5 && t.right <= right + 0.5 ? 'on screen' : 'off screen ' + t.left + '..' + t.right) +
          (scrolled ? ', scrolled' : '') + (stripFault('%1', false) ? ', ' + stripFault('%1', false) : '');
-}))JS").arg(id);
+}))JS")
+                                 .arg(id);
     // Automatic changes all the way round.
     for (int i = 1; i <= 20; ++i) {
         js("nextChange(); for (let i = 0; i < 35; ++i) frame('change')");
@@ -292,9 +301,8 @@ TEST_F(CarouselInBrowser, TwentyThumbnailsKeepTheCurrentOneOnScreen)
     ASSERT_TRUE(waitFor(QString("document.activeElement === document.querySelector('.%1-nav').children[0]").arg(id)));
     for (int i = 1; i < 20; ++i) {
         QTest::keyClick(view_->focusProxy(), Qt::Key_Right);
-        ASSERT_TRUE(waitFor(QString("document.activeElement === document.querySelector('.%1-nav').children[%2]")
-                                .arg(id)
-                                .arg(i)));
+        ASSERT_TRUE(waitFor(
+            QString("document.activeElement === document.querySelector('.%1-nav').children[%2]").arg(id).arg(i)));
         EXPECT_EQ(js(onScreen + "(" + QString::number(i) + ")").toString(), "on screen") << "thumbnail " << i;
     }
     QTest::keyClick(view_->focusProxy(), Qt::Key_Return);
@@ -316,8 +324,9 @@ TEST_F(CarouselInBrowser, CopiesOfOneModuleWorkIndependently)
     const QString id = moduleId(26);
     const QString other = moduleId(27);
     js(frameScript(id, false));
-    const QString state = QString("[0, 1].map(b => cur(b)).join() + ' ' + Array.from(document.querySelector('.%1-nav')"
-                                  ".children).findIndex(e => e.getAttribute('aria-current'))")
+    const QString state = QString(
+                              "[0, 1].map(b => cur(b)).join() + ' ' + Array.from(document.querySelector('.%1-nav')"
+                              ".children).findIndex(e => e.getAttribute('aria-current'))")
                               .arg(other);
     EXPECT_EQ(js(state).toString(), "0,0 0");
     js(QString("document.querySelectorAll('.%1-next')[1].click()").arg(id));
@@ -328,11 +337,12 @@ TEST_F(CarouselInBrowser, CopiesOfOneModuleWorkIndependently)
     EXPECT_EQ(js(state).toString(), "2,1 3");
     // Each moves its own slides: the second copy shows its second slide.
     js("for (let i = 0; i < 40; ++i) testClock.step(16)");
-    EXPECT_EQ(js(QString("Array.from(document.querySelectorAll('.%1')).map(m => Array.from(m.querySelectorAll('.%1-slide'))"
-                         ".findIndex(s => getComputedStyle(s).visibility === 'visible')).join()")
-                     .arg(id))
-                  .toString(),
-              "2,1");
+    EXPECT_EQ(
+        js(QString("Array.from(document.querySelectorAll('.%1')).map(m => Array.from(m.querySelectorAll('.%1-slide'))"
+                   ".findIndex(s => getComputedStyle(s).visibility === 'visible')).join()")
+               .arg(id))
+            .toString(),
+        "2,1");
 }
 
 TEST_F(CarouselInBrowser, OneGroupHasNothingToChange)
@@ -389,15 +399,16 @@ TEST_F(CarouselInBrowser, NarrowWindowsDoNotScrollSideways)
           Math.abs(m.left + m.width / 2 - d.clientWidth / 2) < 1 ? 'centred' : 'off centre',
           band.left <= 0 && band.right >= d.clientWidth ? 'fills the width' : 'band ' + band.left + '..' + band.right,
           stripFault('%1', false) || 'slides cover the module'].join();
-})())JS").arg(id);
+})())JS")
+                             .arg(id);
     const QString expected = "no sideways scrolling,centred,fills the width,slides cover the module";
     for (int width : {1280, 1024}) {
         SCOPED_TRACE(width);
         view_->resize(width, 700);
         load({module, tall});
         EXPECT_EQ(js(fits).toString(), expected) << "bare page";
-        loadPage(toQString(composePreviewPage(
-            assembleModuleText(settings, bundledTemplateSet(), DateTime{2026, 12, 13, 19, 5, 30}))));
+        loadPage(toQString(
+            composePreviewPage(assembleModuleText(settings, bundledTemplateSet(), DateTime{2026, 12, 13, 19, 5, 30}))));
         EXPECT_EQ(js(fits).toString(), expected) << "shop page";
     }
     // Made narrower while shown.
@@ -413,16 +424,19 @@ TEST_F(CarouselInBrowser, AutomaticChangesShiftNoLayout)
         SCOPED_TRACE(style == NavigationStyle::ControlCard ? "cards" : "thumbnails");
         CarouselSettings settings = settingsWithGroups(3);
         settings.navigationStyle = style;
-        load({moduleHtml(settings, 31)}, "window.shifts = 0; new PerformanceObserver(l => l.getEntries()"
-                                         ".forEach(e => { if (!e.hadRecentInput) shifts += e.value; }))"
-                                         ".observe({type: 'layout-shift', buffered: true});");
+        load({moduleHtml(settings, 31)},
+             "window.shifts = 0; new PerformanceObserver(l => l.getEntries()"
+             ".forEach(e => { if (!e.hadRecentInput) shifts += e.value; }))"
+             ".observe({type: 'layout-shift', buffered: true});");
         const QString id = moduleId(31);
-        js(QString("window.changes = 0; new MutationObserver(() => ++changes).observe(document.querySelector('.%1-nav'),"
-                   "{subtree: true, attributeFilter: ['aria-current']});")
+        js(QString(
+               "window.changes = 0; new MutationObserver(() => ++changes).observe(document.querySelector('.%1-nav'),"
+               "{subtree: true, attributeFilter: ['aria-current']});")
                .arg(id));
         // Five changes (each marks one item and unmarks another), and the fifth one over.
         ASSERT_TRUE(waitFor("changes >= 10", 120000));
-        ASSERT_TRUE(waitFor(QString("document.querySelectorAll('#%1 .%1-slide[style*=visible]').length === 1").arg(id)));
+        ASSERT_TRUE(
+            waitFor(QString("document.querySelectorAll('#%1 .%1-slide[style*=visible]').length === 1").arg(id)));
         waitForPaint();
         EXPECT_EQ(js("shifts").toDouble(), 0.0);
     }

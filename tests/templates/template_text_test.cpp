@@ -43,9 +43,9 @@ std::string lowerAscii(std::string_view s)
 
 // Every placeholder word that module assembly knows.
 const std::vector<std::string> kPlaceholders = {
-    "链接地址", "图片地址", "左箭头", "右箭头", "控制柄区域", "轮播图区域", "模块占位", "消除上方", "偏移",
-    "轮播间隔", "海报宽度", "海报高度", "控制宽", "控制高", "默认色", "焦点色", "距离边缘", "缩略宽度",
-    "缩总宽", "边框色", "边框粗细", "缩略图偏", "zovalunbo", "轮播特效", "隐藏箭头", "隐藏控制", "热区"};
+    "链接地址", "图片地址", "左箭头",   "右箭头",   "控制柄区域", "轮播图区域", "模块占位", "消除上方", "偏移",
+    "轮播间隔", "海报宽度", "海报高度", "控制宽",   "控制高",     "默认色",     "焦点色",   "距离边缘", "缩略宽度",
+    "缩总宽",   "边框色",   "边框粗细", "缩略图偏", "zovalunbo",  "轮播特效",   "隐藏箭头", "隐藏控制", "热区"};
 
 TEST(BundledTemplates, AvoidEverythingTheForumFormatConsumes)
 {
@@ -193,8 +193,9 @@ INSTANTIATE_TEST_SUITE_P(StylesAndGroupCounts, AssembledModule,
                          ::testing::Combine(::testing::Values(NavigationStyle::ControlCard, NavigationStyle::Thumbnail),
                                             ::testing::Values(1, 5)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param) == NavigationStyle::ControlCard ? "Cards"
-                                                                                                      : "Thumbnails") +
+                             return std::string(std::get<0>(info.param) == NavigationStyle::ControlCard
+                                                    ? "Cards"
+                                                    : "Thumbnails") +
                                     std::to_string(std::get<1>(info.param)) + "Groups";
                          });
 
@@ -213,9 +214,7 @@ TEST(BundledTemplates, PageTemplatesShareTheirScriptAndCommonStyles)
     EXPECT_EQ(from(cards, "<script>"), from(thumbs, "<script>"));
     EXPECT_GT(from(cards, "<script>").size(), 1000u);
     // The styles up to the navigation's, and the markup around the first navigation item.
-    const auto upTo = [](std::string_view page, std::string_view marker) {
-        return page.substr(0, page.find(marker));
-    };
+    const auto upTo = [](std::string_view page, std::string_view marker) { return page.substr(0, page.find(marker)); };
     EXPECT_EQ(upTo(cards, ".zovalunbo-nav{"), upTo(thumbs, ".zovalunbo-nav{"));
     const auto markup = [&](std::string_view page) {
         const std::string_view rest = from(page, "</style>");

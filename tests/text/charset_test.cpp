@@ -44,22 +44,43 @@ TEST(CharsetTest, Utf8ToLocal)
         {"euro sign is 0x80", "1\xE2\x82\xAC", "1\x80"},
         {"亅 and 獄 keep their ASCII second bytes", "亅獄", "\x81|\xAAz"},
         // Outside the BMP: one "?" for each of the two UTF-16 units.
-        {"emoji is two question marks", "a\xF0\x9F\x98\x80" "b中", "a??b\xD6\xD0"},
-        {"character outside GBK", "a\xE0\xB8\x81" "b", "a?b"},  // Thai letter
-        {"stray continuation byte", "a\x80" "b", "a?b"},
-        {"truncated sequence before ASCII", "a\xE4\xB8" "b", "a?b"},
+        {"emoji is two question marks",
+         "a\xF0\x9F\x98\x80"
+         "b中",
+         "a??b\xD6\xD0"},
+        {"character outside GBK",
+         "a\xE0\xB8\x81"
+         "b",
+         "a?b"},  // Thai letter
+        {"stray continuation byte",
+         "a\x80"
+         "b",
+         "a?b"},
+        {"truncated sequence before ASCII",
+         "a\xE4\xB8"
+         "b",
+         "a?b"},
         {"truncated sequence at the end", "ab\xE4\xB8", "ab?"},
-        {"invalid byte", "a\xFF" "b", "a?b"},
-        {"overlong form", "a\xC0\xAF" "b", "a??b"},
+        {"invalid byte",
+         "a\xFF"
+         "b",
+         "a?b"},
+        {"overlong form",
+         "a\xC0\xAF"
+         "b",
+         "a??b"},
         {"five-byte form", "\xF8\x88\x80\x80\x80", "?????"},
         // Windows takes ED A0 and F4 90 as the start of a sequence; iconv's side replaces
         // each byte that cannot start or continue one (Unicode's "maximal subpart").
-        {"encoded surrogate", "a\xED\xA0\x80" "b", "a??b", "a???b"},
+        {"encoded surrogate",
+         "a\xED\xA0\x80"
+         "b",
+         "a??b", "a???b"},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", "???", "????"},
-        {"user-defined area", "\xEE\x80\x80", "\xAA\xA1"},           // U+E000
+        {"user-defined area", "\xEE\x80\x80", "\xAA\xA1"},                     // U+E000
         {"private use for an empty symbol code", "\xEE\x9D\xA6", "\xA2\xAB"},  // U+E766
-        {"private use for FE50", "\xEE\xA0\x95", "\xFE\x50"},              // U+E815
-        {"private use for the byte FF", "\xEF\xA3\xB5", "\xFF"},            // U+F8F5
+        {"private use for FE50", "\xEE\xA0\x95", "\xFE\x50"},                  // U+E815
+        {"private use for the byte FF", "\xEF\xA3\xB5", "\xFF"},               // U+F8F5
         // Windows' best-fit replacements for characters GBK lacks; iconv's side gives "?".
         {"yen sign best fit", "\xC2\xA5", "\xA3\xA4", "?"},
         {"cent sign best fit", "\xC2\xA2", "\xA1\xE9", "?"},
@@ -76,7 +97,11 @@ TEST(CharsetTest, LocalToUtf8)
         {"Chinese", kNoticeGbk, kNoticeUtf8},
         {"euro sign", "\x80", "\xE2\x82\xAC"},
         {"lone lead byte at the end", "a\xD6", "a?"},
-        {"byte FF", "\xFF" "a", "\xEF\xA3\xB5" "a"},
+        {"byte FF",
+         "\xFF"
+         "a",
+         "\xEF\xA3\xB5"
+         "a"},
         {"user-defined area", "\xAA\xA1", "\xEE\x80\x80"},
         {"empty symbol code", "\xA6\xD9", "\xEE\x9E\x8D"},  // U+E78D
         {"lead byte before a byte that cannot follow it", "\x81\xFF", "?", "?\xEF\xA3\xB5"},
@@ -84,7 +109,10 @@ TEST(CharsetTest, LocalToUtf8)
         // that byte is ASCII, so the ASCII byte is lost; iconv's side keeps it.
         {"lead byte before a space", "\xD6 a", "?a", "? a"},
         {"lead byte before 0x7F", "\x81\x7F", "?", "?\x7F"},
-        {"lead byte before a digit", "\x81\x30" "1", "?1", "?01"},
+        {"lead byte before a digit",
+         "\x81\x30"
+         "1",
+         "?1", "?01"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(localToUtf8(Text(c.input)), expected(c)) << c.name;
@@ -177,7 +205,8 @@ TEST(CharsetTest, ConcurrentConversionsShareNothing)
             }
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 

@@ -22,8 +22,12 @@ TEST(QtTextTest, WhatGbkCannotHoldBecomesQuestionMarks)
     EXPECT_EQ(toQString(Text()), QString());
     EXPECT_EQ(toQString(Text("a\xD6")), QStringLiteral("a?"));
     // The byte 0xFF is a private use character, and comes back.
-    EXPECT_EQ(toQString(Text("\xFF" "a")), QString::fromUtf8("\uF8F5a"));
-    EXPECT_EQ(fromQString(QString::fromUtf8("\uF8F5a")).bytes(), "\xFF" "a");
+    EXPECT_EQ(toQString(Text("\xFF"
+                             "a")),
+              QString::fromUtf8("\uF8F5a"));
+    EXPECT_EQ(fromQString(QString::fromUtf8("\uF8F5a")).bytes(),
+              "\xFF"
+              "a");
 }
 
 }  // namespace

@@ -10,11 +10,13 @@ namespace zova {
 namespace {
 
 // GBK characters whose second byte is an ASCII byte.
-const std::string kJue = "\x81|";    // 亅
-const std::string kYu = "\xAAz";     // 獄
-const std::string kYuUpper = "\xAAZ";  // 猌, a different character
+const std::string kJue = "\x81|";       // 亅
+const std::string kYu = "\xAAz";        // 獄
+const std::string kYuUpper = "\xAAZ";   // 猌, a different character
 const std::string kZhong = "\xD6\xD0";  // 中
-const std::string kPicture1 = "\xCD\xBC\xC6\xAC\xB5\xD8\xD6\xB7" "1";  // 图片地址1
+const std::string kPicture1 =
+    "\xCD\xBC\xC6\xAC\xB5\xD8\xD6\xB7"
+    "1";  // 图片地址1
 
 TEST(TextTest, EqualityAndConcatenation)
 {
@@ -150,8 +152,7 @@ TEST(TextTest, MultiReplaceAppliesPairsInOrder)
     EXPECT_EQ(multiReplace("a1a2a", {{"a", "b"}}, std::nullopt, 2).bytes(), "a1b2b");
     // Empty pairs leave the text alone; a sixth pair is ignored.
     EXPECT_EQ(multiReplace("abc", {{"", "x"}, {"b", "B"}, {"", ""}}, std::nullopt, 0, true).bytes(), "aBc");
-    EXPECT_EQ(multiReplace("abcdefg", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}, {"f", "6"}})
-                  .bytes(),
+    EXPECT_EQ(multiReplace("abcdefg", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}, {"f", "6"}}).bytes(),
               "12345fg");
     // Boundaries hold through every pass: the first pass inserts 獄 before a "z".
     EXPECT_EQ(multiReplace("#z", {{"#", kYu}, {"z", "Q"}, {"q", "!"}}).bytes(), kYu + "!");
@@ -164,10 +165,12 @@ TEST(TextTest, MultiReplaceKeepsCharacterBoundariesOverManyMatches)
     // bench/text_bench.cpp.)
     std::string chunk = kYu + "zovalunbo|" + kJue + "|";
     std::string big;
-    for (int i = 0; i < 20000; ++i) big += chunk;
+    for (int i = 0; i < 20000; ++i)
+        big += chunk;
     const Text out = multiReplace(Text(big), {{"zovalunbo", "m"}, {"|", "."}});
     std::string expected;
-    for (int i = 0; i < 20000; ++i) expected += kYu + "m." + kJue + ".";
+    for (int i = 0; i < 20000; ++i)
+        expected += kYu + "m." + kJue + ".";
     EXPECT_EQ(out.bytes(), expected);
 }
 
@@ -176,7 +179,8 @@ TEST(TextTest, SearchesStayCorrectForSearchTextsThatSitOnSecondBytes)
     // "z" + lead byte repeated: every candidate begins on the second byte of 獄 and is
     // rejected, which drives the finder past its memmem budget onto its fallback scan.
     std::string text;
-    for (int i = 0; i < 4000; ++i) text += kYu;
+    for (int i = 0; i < 4000; ++i)
+        text += kYu;
     const std::string what = "z\xAAz\xAAz\xAAz\xAA";
     EXPECT_EQ(findText(Text(text), Text(what)), -1);
     const std::string tail = "z\xAAzz";  // a genuine match at the very end
@@ -247,9 +251,12 @@ TEST(TextTest, IntegerValueIsLenient)
         {"2147483647", INT_MAX},
         {"-2147483648", INT_MIN},
         {"-99999999999", INT_MIN},
-        {"\xD6\xD0" "5", 0},
+        {"\xD6\xD0"
+         "5",
+         0},
     };
-    for (const auto& c : cases) EXPECT_EQ(integerValue(c.text), c.value) << '"' << c.text << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(integerValue(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(TextTest, TruncationTowardZero)
@@ -263,7 +270,6 @@ TEST(TextTest, TruncationTowardZero)
     EXPECT_EQ(truncateToInt(-1e12), INT_MIN);
     EXPECT_EQ(truncateToInt(std::nan("")), 0);
 }
-
 
 // A plain model of boundary-aware matching, checked against the real routines on random
 // texts over a small alphabet full of lead bytes and letters that can be second bytes.
@@ -352,7 +358,8 @@ TEST(TextTest, AgreesWithAPlainModelOnRandomTexts)
     auto randomText = [&](unsigned maxLength) {
         std::string s;
         const unsigned n = next(maxLength + 1);
-        for (unsigned i = 0; i < n; ++i) s += alphabet[next(sizeof alphabet)];
+        for (unsigned i = 0; i < n; ++i)
+            s += alphabet[next(sizeof alphabet)];
         return s;
     };
     int mismatches = 0;

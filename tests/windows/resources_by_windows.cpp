@@ -25,8 +25,7 @@ int failures = 0;
 
 std::wstring wide(const std::string& text)
 {
-    if (text.empty())
-        return {};
+    if (text.empty()) return {};
     const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
     std::wstring out(size, L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
@@ -35,8 +34,7 @@ std::wstring wide(const std::string& text)
 
 std::string narrow(const std::wstring& text)
 {
-    if (text.empty())
-        return {};
+    if (text.empty()) return {};
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(size, '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr, nullptr);
@@ -47,8 +45,7 @@ bool check(bool condition, const std::string& what)
 {
     std::printf("%s %s\n", condition ? "ok  " : "FAIL", what.c_str());
     std::fflush(stdout);
-    if (!condition)
-        ++failures;
+    if (!condition) ++failures;
     return condition;
 }
 
@@ -65,8 +62,7 @@ bool readExpected(const char* path, Expected& expected)
     std::ifstream in(path, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         std::vector<std::string> fields;
         std::stringstream split(line);
         for (std::string field; std::getline(split, field, '\t');)
@@ -90,8 +86,7 @@ std::wstring versionString(const std::vector<BYTE>& block, const std::wstring& t
     void* value = nullptr;
     UINT length = 0;
     const std::wstring query = L"\\StringFileInfo\\" + table + L"\\" + field;
-    if (!VerQueryValueW(block.data(), query.c_str(), &value, &length) || !value || length == 0)
-        return L"(none)";
+    if (!VerQueryValueW(block.data(), query.c_str(), &value, &length) || !value || length == 0) return L"(none)";
     return std::wstring(static_cast<const wchar_t*>(value), wcsnlen(static_cast<const wchar_t*>(value), length));
 }
 
@@ -121,7 +116,8 @@ void checkVersion(const Expected& expected, const Expected::File& file, const st
         WORD language, codePage;
     }* translations = nullptr;
     if (!check(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations),
-                              &length) && translations && length >= sizeof(Translation),
+                              &length) &&
+                   translations && length >= sizeof(Translation),
                label + ": a translation"))
         return;
     wchar_t table[9];
@@ -130,9 +126,9 @@ void checkVersion(const Expected& expected, const Expected::File& file, const st
         const wchar_t* field;
         std::string want;
     } fields[] = {
-        {L"ProductName", expected.product},          {L"FileDescription", file.description},
-        {L"FileVersion", expected.version},          {L"ProductVersion", expected.version},
-        {L"LegalCopyright", expected.copyright},     {L"OriginalFilename", file.name},
+        {L"ProductName", expected.product},      {L"FileDescription", file.description},
+        {L"FileVersion", expected.version},      {L"ProductVersion", expected.version},
+        {L"LegalCopyright", expected.copyright}, {L"OriginalFilename", file.name},
     };
     for (const auto& [field, want] : fields) {
         const std::string got = narrow(versionString(block, table, field));
@@ -147,29 +143,23 @@ void checkIconAndManifest(const Expected::File& file, const std::string& label)
     HICON large = nullptr, small = nullptr;
     check(ExtractIconExW(path.c_str(), 0, &large, &small, 1) >= 1 && large && small,
           label + ": ExtractIconExW gives its large and small icon");
-    if (large)
-        DestroyIcon(large);
-    if (small)
-        DestroyIcon(small);
+    if (large) DestroyIcon(large);
+    if (small) DestroyIcon(small);
 
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    if (!check(module != nullptr, label + ": loads as a resource file"))
-        return;
+    if (!check(module != nullptr, label + ": loads as a resource file")) return;
     for (int size : {16, 32, 48, 256}) {
         HICON icon = static_cast<HICON>(LoadImageW(module, L"IDI_ICON1", IMAGE_ICON, size, size, 0));
         ICONINFO info = {};
         BITMAP bitmap = {};
-        const bool loaded = icon && GetIconInfo(icon, &info) && GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask,
-                                                                          sizeof bitmap, &bitmap);
-        check(loaded && bitmap.bmWidth == size,
-              label + ": LoadImageW loads the icon IDI_ICON1 at " + std::to_string(size) + " pixels (" +
-                  std::to_string(loaded ? bitmap.bmWidth : 0) + ")");
-        if (info.hbmColor)
-            DeleteObject(info.hbmColor);
-        if (info.hbmMask)
-            DeleteObject(info.hbmMask);
-        if (icon)
-            DestroyIcon(icon);
+        const bool loaded = icon && GetIconInfo(icon, &info) &&
+                            GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+        check(loaded && bitmap.bmWidth == size, label + ": LoadImageW loads the icon IDI_ICON1 at " +
+                                                    std::to_string(size) + " pixels (" +
+                                                    std::to_string(loaded ? bitmap.bmWidth : 0) + ")");
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+        if (info.hbmMask) DeleteObject(info.hbmMask);
+        if (icon) DestroyIcon(icon);
     }
     HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
     HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
@@ -195,10 +185,8 @@ int main(int argc, char** argv)
         const std::string label = file.path.substr(file.path.find_last_of("/\\") + 1);
         const bool program = label.size() > 4 && label.compare(label.size() - 4, 4, ".exe") == 0;
         checkVersion(expected, file, label, program);
-        if (program)
-            checkIconAndManifest(file, label);
+        if (program) checkIconAndManifest(file, label);
     }
-    if (failures)
-        std::printf("%d check(s) failed\n", failures);
+    if (failures) std::printf("%d check(s) failed\n", failures);
     return failures ? 1 : 0;
 }

@@ -104,8 +104,10 @@ size_t badUtf16Length(const char16_t* p, size_t n)
 // 0xA140-0xA7A0 (without the 0x7F column) to U+E4C6-U+E765.
 char16_t userAreaToPrivate(unsigned char a, unsigned char b)
 {
-    if (inRange(a, 0xAA, 0xAF) && inRange(b, 0xA1, 0xFE)) return static_cast<char16_t>(0xE000 + (a - 0xAA) * 94 + (b - 0xA1));
-    if (inRange(a, 0xF8, 0xFE) && inRange(b, 0xA1, 0xFE)) return static_cast<char16_t>(0xE234 + (a - 0xF8) * 94 + (b - 0xA1));
+    if (inRange(a, 0xAA, 0xAF) && inRange(b, 0xA1, 0xFE))
+        return static_cast<char16_t>(0xE000 + (a - 0xAA) * 94 + (b - 0xA1));
+    if (inRange(a, 0xF8, 0xFE) && inRange(b, 0xA1, 0xFE))
+        return static_cast<char16_t>(0xE234 + (a - 0xF8) * 94 + (b - 0xA1));
     if (inRange(a, 0xA1, 0xA7) && inRange(b, 0x40, 0xA0) && b != 0x7F) {
         return static_cast<char16_t>(0xE4C6 + (a - 0xA1) * 96 + (b < 0x7F ? b - 0x40 : b - 0x41));
     }
@@ -257,8 +259,14 @@ public:
 
 }  // namespace
 
-std::u16string codePageToUtf16(std::string_view bytes, int codePage) { return IconvConverter::toUtf16(bytes, codePage); }
+std::u16string codePageToUtf16(std::string_view bytes, int codePage)
+{
+    return IconvConverter::toUtf16(bytes, codePage);
+}
 
-std::string utf16ToCodePage(std::u16string_view wide, int codePage) { return IconvConverter::fromUtf16(wide, codePage); }
+std::string utf16ToCodePage(std::u16string_view wide, int codePage)
+{
+    return IconvConverter::fromUtf16(wide, codePage);
+}
 
 }  // namespace zova::platform

@@ -2,7 +2,10 @@
 
 namespace zova::platform {
 
-std::vector<std::string> commandLineArguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+std::vector<std::string> commandLineArguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
 
 void useBinaryStandardOutput() {}
 

@@ -4,6 +4,9 @@
 
 namespace zova::platform {
 
-bool isDiskQuotaError(const std::error_code& error) { return error == std::error_code(EDQUOT, std::generic_category()); }
+bool isDiskQuotaError(const std::error_code& error)
+{
+    return error == std::error_code(EDQUOT, std::generic_category());
+}
 
 }  // namespace zova::platform

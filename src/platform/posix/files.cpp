@@ -33,8 +33,7 @@ std::error_code systemReadInto(const fs::path& path, std::size_t maxBytes, std::
     std::error_code error;
     // Not blocking: opening a named pipe would otherwise wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return lastError();
+    if (fd < 0) return lastError();
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         error = lastError();
@@ -46,14 +45,12 @@ std::error_code systemReadInto(const fs::path& path, std::size_t maxBytes, std::
         char buffer[65536];
         for (;;) {
             const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
+            if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
                 error = lastError();
                 break;
             }
-            if (got == 0)
-                break;
+            if (got == 0) break;
             if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) {
                 error = std::make_error_code(std::errc::file_too_large);
                 break;
@@ -62,8 +59,7 @@ std::error_code systemReadInto(const fs::path& path, std::size_t maxBytes, std::
         }
     }
     ::close(fd);
-    if (error)
-        bytes.clear();
+    if (error) bytes.clear();
     return error;
 }
 
@@ -76,8 +72,7 @@ SaveResult systemReplaceAt(const fs::path& target, const std::string& bytes)
 {
     SaveResult result;
     fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
+    if (folder.empty()) folder = ".";
 
     std::string temporary = (folder / ".zova-save-XXXXXX").string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -93,28 +88,22 @@ SaveResult systemReplaceAt(const fs::path& target, const std::string& bytes)
     const auto fail = [&](SaveStep step, bool open) {
         result.failedAt = step;
         result.error = lastError();
-        if (open)
-            ::close(fd);
+        if (open) ::close(fd);
         ::unlink(temporary.c_str());
         return result;
     };
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return fail(SaveStep::Write, true);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return fail(SaveStep::Write, true);
         written += static_cast<std::size_t>(put);
     }
     // The data must be on disk before the name points at it, or a crash could leave an
     // empty file where the old one was.
-    if (::fsync(fd) != 0)
-        return fail(SaveStep::Write, true);
-    if (::close(fd) != 0)
-        return fail(SaveStep::Write, false);
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-        return fail(SaveStep::Rename, false);
+    if (::fsync(fd) != 0) return fail(SaveStep::Write, true);
+    if (::close(fd) != 0) return fail(SaveStep::Write, false);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(SaveStep::Rename, false);
     return result;
 }
 

@@ -24,7 +24,8 @@ struct HelperProcess::State {
     pid_t pid = -1;
 };
 
-HelperProcess::HelperProcess(const std::string& program) : state_(std::make_unique<State>()) {
+HelperProcess::HelperProcess(const std::string& program) : state_(std::make_unique<State>())
+{
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         problem_ = "no socket for the network helper";
@@ -59,7 +60,8 @@ HelperProcess::HelperProcess(const std::string& program) : state_(std::make_uniq
     }
 }
 
-HelperProcess::~HelperProcess() {
+HelperProcess::~HelperProcess()
+{
     if (state_->pid > 0) {
         ::kill(state_->pid, SIGKILL);
         while (waitpid(state_->pid, nullptr, 0) < 0 && errno == EINTR) {}
@@ -67,7 +69,8 @@ HelperProcess::~HelperProcess() {
     if (state_->fd >= 0) close(state_->fd);
 }
 
-bool HelperProcess::send(std::string_view bytes) {
+bool HelperProcess::send(std::string_view bytes)
+{
     while (!bytes.empty()) {
         const ssize_t sent = ::send(state_->fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
@@ -77,7 +80,8 @@ bool HelperProcess::send(std::string_view bytes) {
     return true;
 }
 
-HelperProcess::Received HelperProcess::receive(std::string& into, int milliseconds) {
+HelperProcess::Received HelperProcess::receive(std::string& into, int milliseconds)
+{
     pollfd watch{state_->fd, POLLIN, 0};
     const int ready = poll(&watch, 1, milliseconds);
     if (ready < 0) return errno == EINTR ? Received::Nothing : Received::End;
@@ -90,7 +94,8 @@ HelperProcess::Received HelperProcess::receive(std::string& into, int millisecon
     return Received::Bytes;
 }
 
-void HelperProcess::kill() {
+void HelperProcess::kill()
+{
     if (state_->pid > 0) ::kill(state_->pid, SIGKILL);
 }
 

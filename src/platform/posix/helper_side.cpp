@@ -9,7 +9,8 @@
 
 namespace zova::platform {
 
-bool attachHelperToProgram() {
+bool attachHelperToProgram()
+{
     // Ends with the program, however the program ends.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) return false;
@@ -17,7 +18,8 @@ bool attachHelperToProgram() {
     return true;
 }
 
-long readHelperInput(char* buffer, std::size_t size) {
+long readHelperInput(char* buffer, std::size_t size)
+{
     while (true) {
         const ssize_t got = read(STDIN_FILENO, buffer, size);
         if (got < 0 && errno == EINTR) continue;
@@ -25,7 +27,8 @@ long readHelperInput(char* buffer, std::size_t size) {
     }
 }
 
-bool writeHelperOutput(std::string_view bytes) {
+bool writeHelperOutput(std::string_view bytes)
+{
     while (!bytes.empty()) {
         const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;

@@ -27,7 +27,8 @@ struct Transfer {
 
 bool cancelled(const Transfer& transfer) { return transfer.cancel && transfer.cancel->load(std::memory_order_relaxed); }
 
-std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user)
+{
     auto* transfer = static_cast<Transfer*>(user);
     if (transfer->maximumBodyBytes != 0 && transfer->body.size() + size * count > transfer->maximumBodyBytes) {
         transfer->bodyTooLarge = true;
@@ -38,7 +39,8 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
 }
 
 // libcurl asks this while the transfer runs; a non-zero answer ends it.
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
     return cancelled(*static_cast<const Transfer*>(user)) ? 1 : 0;
 }
 
@@ -46,7 +48,8 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 // responses, trailers). A status line starts a new block, so only the final
 // response's block remains. Lines are stored ended by CR LF, and the block keeps the
 // blank line that ends it.
-std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user)
+{
     auto* transfer = static_cast<Transfer*>(user);
     std::string_view line(data, size * count);
     if (line.substr(0, 5) == "HTTP/") {
@@ -75,7 +78,8 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
 struct EasyHandle {
     CURL* curl = curl_easy_init();
     curl_slist* headers = nullptr;
-    ~EasyHandle() {
+    ~EasyHandle()
+    {
         if (curl) curl_easy_cleanup(curl);
         curl_slist_free_all(headers);
     }
@@ -84,7 +88,8 @@ struct EasyHandle {
 // Runs the transfer to its end, looking at the cancel flag at least every
 // `checkMilliseconds` (curl_easy_perform would wait up to a second between looks).
 // Returns libcurl's result for the transfer.
-HttpFailure failureOf(CURLcode code) {
+HttpFailure failureOf(CURLcode code)
+{
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT: return HttpFailure::TimedOut;  // also "too slow"
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -104,7 +109,8 @@ HttpFailure failureOf(CURLcode code) {
     }
 }
 
-CURLcode perform(CURL* curl, const Transfer& transfer, int checkMilliseconds) {
+CURLcode perform(CURL* curl, const Transfer& transfer, int checkMilliseconds)
+{
     CURLM* multi = curl_multi_init();
     if (!multi) return CURLE_OUT_OF_MEMORY;
     CURLcode result = CURLE_OK;
@@ -140,12 +146,14 @@ CURLcode perform(CURL* curl, const Transfer& transfer, int checkMilliseconds) {
 
 }  // namespace
 
-void startHttpTransfers() {
+void startHttpTransfers()
+{
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-HttpTransferResult runHttpTransfer(const HttpTransferRequest& request) {
+HttpTransferResult runHttpTransfer(const HttpTransferRequest& request)
+{
     startHttpTransfers();
     HttpTransferResult result;
     const std::string address = std::string(request.secure ? "https://" : "http://") + request.host + ":" +
@@ -173,8 +181,7 @@ HttpTransferResult runHttpTransfer(const HttpTransferRequest& request) {
         // libcurl drops a "Name:" line without a value; written "Name;" it sends it as
         // "Name:".
         const std::size_t colon = line.find(':');
-        const bool noValue =
-            colon != std::string::npos && line.find_first_not_of(' ', colon + 1) == std::string::npos;
+        const bool noValue = colon != std::string::npos && line.find_first_not_of(' ', colon + 1) == std::string::npos;
         const std::string entry = noValue ? line.substr(0, colon) + ";" : line;
         handle.headers = curl_slist_append(handle.headers, entry.c_str());
     }

@@ -57,17 +57,14 @@ int openIn(const std::string& dirPath, const std::string& name, std::string& fol
 {
     const uid_t user = geteuid();
     const int dirfd = open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd < 0)
-        return -1;
+    if (dirfd < 0) return -1;
     struct stat st {};
     std::string own = name;
-    if (fstat(dirfd, &st) != 0 || isShared(st, user))
-        own += '-' + std::to_string(unsigned(user));
+    if (fstat(dirfd, &st) != 0 || isShared(st, user)) own += '-' + std::to_string(unsigned(user));
     mkdirat(dirfd, own.c_str(), 0700);  // it may exist already; what counts is the check below
     const int fd = openat(dirfd, own.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     close(dirfd);
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     if (fstat(fd, &st) != 0 || !isPrivateTo(st, user)) {
         close(fd);
         return -1;
@@ -85,15 +82,13 @@ bool allowsPrograms(int fd)
 // The pid in a partial file's name ".new-<pid>-<n>", or 0 when the name is not one.
 pid_t partialFileOwner(const char* name)
 {
-    if (std::strncmp(name, kPartialPrefix, sizeof kPartialPrefix - 1) != 0)
-        return 0;
+    if (std::strncmp(name, kPartialPrefix, sizeof kPartialPrefix - 1) != 0) return 0;
     const char* p = name + sizeof kPartialPrefix - 1;
     long long pid = 0;
     const char* digits = p;
     while (*p >= '0' && *p <= '9' && p - digits < 10)
         pid = pid * 10 + (*p++ - '0');
-    if (p == digits || *p != '-' || pid <= 0 || pid > INT_MAX)
-        return 0;
+    if (p == digits || *p != '-' || pid <= 0 || pid > INT_MAX) return 0;
     const char* number = ++p;
     while (*p >= '0' && *p <= '9')
         ++p;
@@ -105,14 +100,14 @@ bool isRunning(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 void removeIfStale(int dirfd, const char* name, pid_t owner)
 {
     const int fd = openat(dirfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat held {}, named {};
+    if (fd < 0) return;
+    struct stat held {
+    }, named{};
     // The lock is taken first: once it is ours, no writer can start holding it, and a
     // writer that made the file without holding it yet is still running.
-    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        !isRunning(owner) && fstatat(dirfd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 && !isRunning(owner) &&
+        fstatat(dirfd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
         unlinkat(dirfd, name, 0);
     close(fd);
 }
@@ -121,10 +116,8 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size)
 {
     while (size > 0) {
         const ssize_t put = write(fd, data, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
         data += put;
         size -= std::size_t(put);
     }
@@ -146,10 +139,8 @@ bool nameUnnamedFile(int dirfd, int fd, char (&name)[64])
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         nextPartialName(name);
-        if (linkat(AT_FDCWD, self, dirfd, name, AT_SYMLINK_FOLLOW) == 0)
-            return true;
-        if (errno != EEXIST)
-            return false;
+        if (linkat(AT_FDCWD, self, dirfd, name, AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) return false;
     }
     return false;
 }
@@ -159,8 +150,7 @@ int createNamedFile(int dirfd, char (&name)[64])
     for (int attempt = 0; attempt < 100; ++attempt) {
         nextPartialName(name);
         const int fd = openat(dirfd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
@@ -172,21 +162,17 @@ std::vector<std::string> temporaryDirectories()
     const char* given[] = {std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), "/tmp"};
     std::vector<std::string> dirs;
     for (const char* value : given) {
-        if (!value || value[0] != '/')
-            continue;
+        if (!value || value[0] != '/') continue;
         std::string dir = value;
         while (dir.size() > 1 && dir.back() == '/')
             dir.pop_back();
         struct stat st {};
-        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            continue;
-        if (dir.back() != '/')
-            dir += '/';
+        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        if (dir.back() != '/') dir += '/';
         bool listed = false;
         for (const std::string& earlier : dirs)
             listed = listed || earlier == dir;
-        if (!listed)
-            dirs.push_back(dir);
+        if (!listed) dirs.push_back(dir);
     }
     return dirs;
 }
@@ -197,8 +183,7 @@ bool openPrivateFolder(const std::vector<std::string>& dirs, const std::string& 
     for (const std::string& dir : dirs) {
         std::string path;
         const int fd = openIn(dir, name, path);
-        if (fd < 0)
-            continue;
+        if (fd < 0) continue;
         if (allowsPrograms(fd)) {
             closeFile(noexec.handle);
             folder = {fd, path, true};
@@ -216,16 +201,14 @@ bool openPrivateFolder(const std::vector<std::string>& dirs, const std::string& 
 void removeStalePartialFiles(FileHandle folder)
 {
     const int listFd = openat(int(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0)
-        return;
+    if (listFd < 0) return;
     DIR* list = fdopendir(listFd);
     if (!list) {
         close(listFd);
         return;
     }
     while (const dirent* entry = readdir(list)) {
-        if (const pid_t owner = partialFileOwner(entry->d_name))
-            removeIfStale(int(folder), entry->d_name, owner);
+        if (const pid_t owner = partialFileOwner(entry->d_name)) removeIfStale(int(folder), entry->d_name, owner);
     }
     closedir(list);
 }
@@ -234,16 +217,15 @@ FileHandle openUnpackedFile(FileHandle folder, const std::string& name, std::uin
 {
     const int dirfd = int(folder);
     // Looked at before it is opened: opening a device or a pipe can do something of its own.
-    struct stat named {}, opened {};
-    if (fstatat(dirfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
-        return kNoFile;
+    struct stat named {
+    }, opened{};
+    if (fstatat(dirfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return kNoFile;
     int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 #ifdef O_NOATIME
     flags |= O_NOATIME;  // allowed on the user's own files only; others are refused anyway
 #endif
     const int fd = openat(dirfd, name.c_str(), flags);
-    if (fd < 0)
-        return kNoFile;
+    if (fd < 0) return kNoFile;
     // What was opened, not what the name showed a moment before.
     if (fstat(fd, &opened) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino ||
         !S_ISREG(opened.st_mode) || opened.st_uid != geteuid() || opened.st_nlink != 1 ||
@@ -263,8 +245,7 @@ bool beginNewFile(FileHandle folder, NewFile& file)
         flock(fd, LOCK_EX);  // nobody else can see the file yet, so this never waits
     } else {
         fd = createNamedFile(dirfd, file.partialName);
-        if (fd < 0)
-            return false;
+        if (fd < 0) return false;
         // Best effort: a start that is just looking at the file may hold the lock for a
         // moment, and until the rename this process running keeps the file anyway.
         flock(fd, LOCK_EX | LOCK_NB);
@@ -285,17 +266,14 @@ namespace {
 int namedCopy(int dirfd, int fd, char (&name)[64])
 {
     const int copy = createNamedFile(dirfd, name);
-    if (copy < 0)
-        return -1;
+    if (copy < 0) return -1;
     flock(copy, LOCK_EX | LOCK_NB);
     std::uint8_t piece[64 * 1024];
     off_t at = 0;
     for (;;) {
         const ssize_t got = pread(fd, piece, sizeof piece, at);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got == 0)
-            return copy;
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) return copy;
         if (got < 0 || !writeAll(copy, piece, std::size_t(got))) {
             unlinkat(dirfd, name, 0);
             close(copy);
@@ -316,23 +294,19 @@ bool replaceWithNewFile(FileHandle folder, NewFile& file, const std::string& nam
     if (file.partialName[0] == '\0' && !nameUnnamedFile(dirfd, fd, file.partialName)) {
         const int copy = namedCopy(dirfd, fd, file.partialName);
         close(fd);
-        if (copy < 0)
-            return false;
+        if (copy < 0) return false;
         fd = copy;
     }
     // Renamed while the lock still holds; closing ends it.
     const bool renamed = renameat(dirfd, file.partialName, dirfd, name.c_str()) == 0;
-    if (!renamed)
-        unlinkat(dirfd, file.partialName, 0);
+    if (!renamed) unlinkat(dirfd, file.partialName, 0);
     return close(fd) == 0 && renamed;
 }
 
 void abandonNewFile(FileHandle folder, NewFile& file)
 {
-    if (file.handle == kNoFile)
-        return;
-    if (file.partialName[0] != '\0')
-        unlinkat(int(folder), file.partialName, 0);
+    if (file.handle == kNoFile) return;
+    if (file.partialName[0] != '\0') unlinkat(int(folder), file.partialName, 0);
     close(int(file.handle));
     file.handle = kNoFile;
 }

@@ -24,8 +24,7 @@ std::string ownExecutablePath()
 {
     char path[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return {};
+    if (n <= 0) return {};
     return std::string(path, std::size_t(n));
 }
 
@@ -38,8 +37,7 @@ FileHandle openForReading(const std::string& path)
 bool fileSize(FileHandle file, std::uint64_t& size)
 {
     struct stat st {};
-    if (fstat(int(file), &st) != 0 || st.st_size < 0)
-        return false;
+    if (fstat(int(file), &st) != 0 || st.st_size < 0) return false;
     size = std::uint64_t(st.st_size);
     return true;
 }
@@ -49,10 +47,8 @@ bool readAt(FileHandle file, std::uint64_t pos, void* into, std::size_t n)
     auto* out = static_cast<char*>(into);
     while (n > 0) {
         const ssize_t got = pread(int(file), out, n, off_t(pos));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
         out += got;
         pos += std::uint64_t(got);
         n -= std::size_t(got);
@@ -62,8 +58,7 @@ bool readAt(FileHandle file, std::uint64_t pos, void* into, std::size_t n)
 
 void closeFile(FileHandle file)
 {
-    if (file != kNoFile)
-        close(int(file));
+    if (file != kNoFile) close(int(file));
 }
 
 void* loadLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW); }
@@ -78,8 +73,7 @@ void* takePages(std::size_t n)
 
 void givePages(void* pages, std::size_t n)
 {
-    if (pages)
-        munmap(pages, n);
+    if (pages) munmap(pages, n);
 }
 
 void runBeside(const std::function<void()>& beside, const std::function<void()>& here)
@@ -105,28 +99,28 @@ void showError(const char* message)
 
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!(x11 && *x11) && !(wayland && *wayland))
-        return;
+    if (!(x11 && *x11) && !(wayland && *wayland)) return;
 
     // The first dialog tool that starts shows the box; the text is always one argument.
-    char* const zenity[] = {const_cast<char*>("zenity"), const_cast<char*>("--error"),
-                            const_cast<char*>("--no-markup"), const_cast<char*>("--title=Error"),
-                            const_cast<char*>("--text"), const_cast<char*>(message), nullptr};
-    char* const kdialog[] = {const_cast<char*>("kdialog"), const_cast<char*>("--title"),
-                             const_cast<char*>("Error"), const_cast<char*>("--error"),
-                             const_cast<char*>(message), nullptr};
+    char* const zenity[] = {const_cast<char*>("zenity"),
+                            const_cast<char*>("--error"),
+                            const_cast<char*>("--no-markup"),
+                            const_cast<char*>("--title=Error"),
+                            const_cast<char*>("--text"),
+                            const_cast<char*>(message),
+                            nullptr};
+    char* const kdialog[] = {const_cast<char*>("kdialog"), const_cast<char*>("--title"), const_cast<char*>("Error"),
+                             const_cast<char*>("--error"), const_cast<char*>(message),   nullptr};
     char* const xmessage[] = {const_cast<char*>("xmessage"), const_cast<char*>("-title"),
-                              const_cast<char*>("Error"), const_cast<char*>("-buttons"),
-                              const_cast<char*>("OK"), const_cast<char*>("-center"),
-                              const_cast<char*>(message), nullptr};
+                              const_cast<char*>("Error"),    const_cast<char*>("-buttons"),
+                              const_cast<char*>("OK"),       const_cast<char*>("-center"),
+                              const_cast<char*>(message),    nullptr};
     char* const* tools[] = {zenity, kdialog, xmessage};
     for (char* const* argv : tools) {
         pid_t pid = 0;
-        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
-            continue;
+        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) continue;
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         return;
     }
 }

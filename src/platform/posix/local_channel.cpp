@@ -21,7 +21,8 @@ char lastAddress[sizeof(sockaddr_un::sun_path)];  // plain storage: read by an e
 std::string lastError() { return std::strerror(errno); }
 
 // The address of a socket file; false when the path does not fit.
-bool addressOf(const std::string& path, sockaddr_un& address) {
+bool addressOf(const std::string& path, sockaddr_un& address)
+{
     address = {};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof address.sun_path) return false;
@@ -30,7 +31,8 @@ bool addressOf(const std::string& path, sockaddr_un& address) {
 }
 
 // Waits until `fd` is ready for `events`, for up to `ms` milliseconds.
-bool waitFor(int fd, short events, int ms) {
+bool waitFor(int fd, short events, int ms)
+{
     pollfd watch{fd, events, 0};
     int ready;
     while ((ready = ::poll(&watch, 1, ms)) < 0 && errno == EINTR) {}
@@ -38,7 +40,8 @@ bool waitFor(int fd, short events, int ms) {
 }
 
 // Reads up to a line feed, kLocalLineLimit bytes, the peer's end or `ms` without data.
-std::string readLine(int fd, int ms) {
+std::string readLine(int fd, int ms)
+{
     std::string line;
     char buffer[kLocalLineLimit];
     while (line.find('\n') == std::string::npos && line.size() < kLocalLineLimit && waitFor(fd, POLLIN, ms)) {
@@ -66,7 +69,8 @@ struct LocalListener::State {
     Handler handler;
     std::thread thread;
 
-    void serve() {
+    void serve()
+    {
         while (true) {
             pollfd watch[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
             if (::poll(watch, 2, -1) < 0) {
@@ -88,7 +92,8 @@ struct LocalListener::State {
     }
 };
 
-LocalListener::LocalListener(const std::string& address, Handler handler) : state_(std::make_unique<State>()) {
+LocalListener::LocalListener(const std::string& address, Handler handler) : state_(std::make_unique<State>())
+{
     State& s = *state_;
     s.handler = std::move(handler);
     sockaddr_un socketAddress;
@@ -122,7 +127,8 @@ LocalListener::LocalListener(const std::string& address, Handler handler) : stat
     s.thread = std::thread([&s] { s.serve(); });
 }
 
-LocalListener::~LocalListener() {
+LocalListener::~LocalListener()
+{
     State& s = *state_;
     if (s.thread.joinable()) {
         (void)::write(s.wake[1], "x", 1);
@@ -136,12 +142,14 @@ LocalListener::~LocalListener() {
     }
 }
 
-void removeLocalListenerAddress() {
+void removeLocalListenerAddress()
+{
     if (lastAddress[0] != '\0') ::unlink(lastAddress);
 }
 
 LocalAsk askLocalListener(const std::string& address, std::string_view line, int answerMs, std::string& answer,
-                          std::string& problem) {
+                          std::string& problem)
+{
     sockaddr_un socketAddress;
     if (!addressOf(address, socketAddress)) {
         problem = "the path is too long";

@@ -12,8 +12,7 @@ namespace {
 bool fromDevice(unsigned char* out, std::size_t size)
 {
     const int descriptor = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
+    if (descriptor < 0) return false;
     std::size_t done = 0;
     while (done < size) {
         const ssize_t got = ::read(descriptor, out + done, size - done);
@@ -40,8 +39,7 @@ bool systemRandomBytes(void* out, std::size_t size)
             done += static_cast<std::size_t>(got);
             continue;
         }
-        if (got < 0 && errno == EINTR)
-            continue;
+        if (got < 0 && errno == EINTR) continue;
         // A kernel without the call (ENOSYS) or a filter that forbids it: the device.
         return fromDevice(bytes + done, size - done);
     }

@@ -19,8 +19,7 @@ bool takeStandardChannel(StandardChannel& channel)
     if (input < 0 || output < 0 || nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 ||
         ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
         for (int fd : {input, output, nothing}) {
-            if (fd >= 0)
-                ::close(fd);
+            if (fd >= 0) ::close(fd);
         }
         return false;
     }
@@ -36,8 +35,7 @@ void endWithParent()
     const pid_t parent = ::getppid();
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The parent may have ended before the guard was set.
-    if (::getppid() != parent)
-        ::_exit(0);
+    if (::getppid() != parent) ::_exit(0);
 #endif
 }
 

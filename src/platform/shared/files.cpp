@@ -20,8 +20,7 @@ SaveResult replaceFile(const fs::path& path, const std::string& bytes)
     if (fs::is_symlink(fs::symlink_status(path, ignored))) {
         // Replace what the link points to, not the link; a dangling link is replaced itself.
         const fs::path resolved = fs::canonical(path, ignored);
-        if (!ignored)
-            return systemReplaceAt(resolved, bytes);
+        if (!ignored) return systemReplaceAt(resolved, bytes);
     }
     return systemReplaceAt(path, bytes);
 }

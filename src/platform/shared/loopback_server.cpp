@@ -53,41 +53,37 @@ bool LoopbackServer::start(LoopbackHandler handler, int connections, std::string
     server.set_keep_alive_timeout(kKeepAliveSeconds);
     server.set_write_timeout(kWriteSeconds);
     server.set_payload_max_length(64 * 1024);
-    server.set_pre_routing_handler([handler = std::move(handler)](const zova_httplib::Request& request,
-                                                                   zova_httplib::Response& response) {
-        LoopbackRequest asked;
-        asked.method = request.method;
-        asked.path = request.path;
-        const std::size_t question = request.target.find('?');
-        if (question != std::string::npos)
-            asked.query = request.target.substr(question + 1);
-        asked.host = request.get_header_value("Host");
-        asked.hasOrigin = request.has_header("Origin");
-        asked.origin = request.get_header_value("Origin");
-        asked.lastEventId = request.get_header_value("Last-Event-ID");
-        LoopbackResponse answer = handler(asked);
-        response.status = answer.status;
-        for (const auto& [name, value] : answer.headers)
-            response.set_header(name, value);
-        if (answer.stream) {
-            auto stream = std::move(answer.stream);
-            response.set_chunked_content_provider(answer.contentType,
-                                                  [stream](std::size_t, zova_httplib::DataSink& sink) {
-                                                      stream([&sink](std::string_view part) {
-                                                          return sink.write(part.data(), part.size());
-                                                      });
-                                                      sink.done();
-                                                      return true;
-                                                  });
-        } else if (!answer.contentType.empty()) {
-            response.set_content(answer.body, answer.contentType.c_str());
-        }
-        return zova_httplib::Server::HandlerResponse::Handled;
-    });
+    server.set_pre_routing_handler(
+        [handler = std::move(handler)](const zova_httplib::Request& request, zova_httplib::Response& response) {
+            LoopbackRequest asked;
+            asked.method = request.method;
+            asked.path = request.path;
+            const std::size_t question = request.target.find('?');
+            if (question != std::string::npos) asked.query = request.target.substr(question + 1);
+            asked.host = request.get_header_value("Host");
+            asked.hasOrigin = request.has_header("Origin");
+            asked.origin = request.get_header_value("Origin");
+            asked.lastEventId = request.get_header_value("Last-Event-ID");
+            LoopbackResponse answer = handler(asked);
+            response.status = answer.status;
+            for (const auto& [name, value] : answer.headers)
+                response.set_header(name, value);
+            if (answer.stream) {
+                auto stream = std::move(answer.stream);
+                response.set_chunked_content_provider(
+                    answer.contentType, [stream](std::size_t, zova_httplib::DataSink& sink) {
+                        stream([&sink](std::string_view part) { return sink.write(part.data(), part.size()); });
+                        sink.done();
+                        return true;
+                    });
+            } else if (!answer.contentType.empty()) {
+                response.set_content(answer.body, answer.contentType.c_str());
+            }
+            return zova_httplib::Server::HandlerResponse::Handled;
+        });
     const int port = server.bind_to_any_port("127.0.0.1");
     if (port <= 0) {
-        if (problem != nullptr)
-            *problem = "no port to listen on at 127.0.0.1";
+        if (problem != nullptr) *problem = "no port to listen on at 127.0.0.1";
         return false;
     }
     state->port = port;
@@ -101,8 +97,7 @@ bool LoopbackServer::start(LoopbackHandler handler, int connections, std::string
         std::this_thread::yield();
     if (running.listenerEnded) {
         running.listener.join();
-        if (problem != nullptr)
-            *problem = "the server at 127.0.0.1 stopped at once";
+        if (problem != nullptr) *problem = "the server at 127.0.0.1 stopped at once";
         return false;
     }
     state_ = std::move(state);
@@ -111,11 +106,9 @@ bool LoopbackServer::start(LoopbackHandler handler, int connections, std::string
 
 void LoopbackServer::stop()
 {
-    if (!state_)
-        return;
+    if (!state_) return;
     state_->server.stop();
-    if (state_->listener.joinable())
-        state_->listener.join();
+    if (state_->listener.joinable()) state_->listener.join();
     state_.reset();
 }
 

@@ -60,16 +60,12 @@ std::error_code systemReadInto(const fs::path& path, std::size_t maxBytes, std::
         return error;
     }
     // A device, a console or a pipe is no file.
-    if (::GetFileType(file.get()) != FILE_TYPE_DISK)
-        return std::make_error_code(std::errc::invalid_argument);
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) return std::make_error_code(std::errc::invalid_argument);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file.get(), &info))
-        return lastError();
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        return std::make_error_code(std::errc::is_a_directory);
+    if (!::GetFileInformationByHandle(file.get(), &info)) return lastError();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::make_error_code(std::errc::is_a_directory);
     const unsigned long long size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (size > maxBytes)
-        return std::make_error_code(std::errc::file_too_large);
+    if (size > maxBytes) return std::make_error_code(std::errc::file_too_large);
 
     std::error_code error;
     char buffer[65536];
@@ -79,16 +75,14 @@ std::error_code systemReadInto(const fs::path& path, std::size_t maxBytes, std::
             error = lastError();
             break;
         }
-        if (got == 0)
-            break;
+        if (got == 0) break;
         if (bytes.size() + got > maxBytes) {  // it grew while being read
             error = std::make_error_code(std::errc::file_too_large);
             break;
         }
         bytes.append(buffer, got);
     }
-    if (error)
-        bytes.clear();
+    if (error) bytes.clear();
     return error;
 }
 
@@ -103,8 +97,7 @@ SaveResult systemReplaceAt(const fs::path& given, const std::string& bytes)
     fs::path target = given;
     target.make_preferred();
     fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = L".";
+    if (folder.empty()) folder = L".";
 
     // The new file, in the same folder so that putting it in place is a rename.
     fs::path temporary;
@@ -138,10 +131,8 @@ SaveResult systemReplaceAt(const fs::path& given, const std::string& bytes)
     }
     // The data must be on disk before the name points at it, or a crash could leave an
     // empty file where the old one was.
-    if (!::FlushFileBuffers(file.get()))
-        return fail(SaveStep::Write, lastError());
-    if (!file.close())
-        return fail(SaveStep::Write, lastError());
+    if (!::FlushFileBuffers(file.get())) return fail(SaveStep::Write, lastError());
+    if (!file.close()) return fail(SaveStep::Write, lastError());
 
     // An existing file is replaced with ReplaceFileW, which keeps its security descriptor
     // and attributes; a new name is taken with a rename that reaches the disk before it
@@ -152,16 +143,15 @@ SaveResult systemReplaceAt(const fs::path& given, const std::string& bytes)
     if (existing) {
         // ReplaceFileW carries them over itself; wine's does not, so the new file gets them
         // first (read-only stays off: such a file is not replaced).
-        constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        constexpr DWORD kept =
+            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
         if (attributes & kept) ::SetFileAttributesW(temporary.c_str(), attributes & kept);
         replaced = ::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                                   nullptr);
     } else {
         replaced = ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     }
-    if (!replaced)
-        return fail(SaveStep::Rename, lastError());
+    if (!replaced) return fail(SaveStep::Rename, lastError());
     return result;
 }
 

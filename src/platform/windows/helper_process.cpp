@@ -13,7 +13,8 @@ using windows::errorText;
 using windows::Handle;
 using windows::toWide;
 
-bool isRunnableProgram(const std::string& program) {
+bool isRunnableProgram(const std::string& program)
+{
     const DWORD attributes = GetFileAttributesW(toWide(program).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -29,23 +30,25 @@ struct Pipe {
     Handle theirs;
 };
 
-bool makePipe(bool helperReads, Pipe& pipe) {
+bool makePipe(bool helperReads, Pipe& pipe)
+{
     static std::atomic<unsigned> counter{0};
     const std::wstring name = L"\\\\.\\pipe\\zova-helper-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(counter++) + L"-" + std::to_wstring(GetTickCount64());
     const DWORD direction = helperReads ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND;
     pipe.ours = Handle(CreateNamedPipeW(name.c_str(), direction | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                        1, 65536, 65536, 0, nullptr));
+                                        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+                                        65536, 65536, 0, nullptr));
     if (!pipe.ours) return false;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    pipe.theirs = Handle(CreateFileW(name.c_str(), helperReads ? GENERIC_READ : GENERIC_WRITE, 0, &inherit,
-                                     OPEN_EXISTING, 0, nullptr));
+    pipe.theirs = Handle(
+        CreateFileW(name.c_str(), helperReads ? GENERIC_READ : GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, 0, nullptr));
     return static_cast<bool>(pipe.theirs);
 }
 
 // Waits for an overlapped operation; false when it failed.
-bool finish(HANDLE file, OVERLAPPED& overlapped, DWORD& transferred) {
+bool finish(HANDLE file, OVERLAPPED& overlapped, DWORD& transferred)
+{
     return GetOverlappedResult(file, &overlapped, &transferred, TRUE) != 0;
 }
 
@@ -65,7 +68,8 @@ struct HelperProcess::State {
     char buffer[65536];
 };
 
-HelperProcess::HelperProcess(const std::string& program) : state_(std::make_unique<State>()) {
+HelperProcess::HelperProcess(const std::string& program) : state_(std::make_unique<State>())
+{
     State& s = *state_;
     const auto fail = [this, &program](const char* step) {
         problem_ = "the network helper " + program + " does not start (" + step + "): " + errorText(GetLastError());
@@ -146,7 +150,8 @@ HelperProcess::HelperProcess(const std::string& program) : state_(std::make_uniq
     ResumeThread(thread.get());
 }
 
-HelperProcess::~HelperProcess() {
+HelperProcess::~HelperProcess()
+{
     State& s = *state_;
     if (s.readPending) {
         CancelIoEx(s.output.ours.get(), &s.readOverlapped);
@@ -159,7 +164,8 @@ HelperProcess::~HelperProcess() {
     }
 }
 
-bool HelperProcess::send(std::string_view bytes) {
+bool HelperProcess::send(std::string_view bytes)
+{
     State& s = *state_;
     if (!s.process) return false;
     while (!bytes.empty()) {
@@ -182,7 +188,8 @@ bool HelperProcess::send(std::string_view bytes) {
     return true;
 }
 
-HelperProcess::Received HelperProcess::receive(std::string& into, int milliseconds) {
+HelperProcess::Received HelperProcess::receive(std::string& into, int milliseconds)
+{
     State& s = *state_;
     if (!s.process) return Received::End;
     if (!s.readPending) {
@@ -209,7 +216,8 @@ HelperProcess::Received HelperProcess::receive(std::string& into, int millisecon
 }
 
 // The helper alone: helpers it started itself end with it through their own jobs.
-void HelperProcess::kill() {
+void HelperProcess::kill()
+{
     if (state_->process) TerminateProcess(state_->process.get(), 1);
 }
 

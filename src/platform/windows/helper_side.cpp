@@ -10,7 +10,8 @@ namespace zova::platform {
 // (windows/helper_process.cpp): nothing to ask for here.
 bool attachHelperToProgram() { return true; }
 
-long readHelperInput(char* buffer, std::size_t size) {
+long readHelperInput(char* buffer, std::size_t size)
+{
     DWORD got = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20));
     if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, chunk, &got, nullptr))
@@ -18,7 +19,8 @@ long readHelperInput(char* buffer, std::size_t size) {
     return static_cast<long>(got);
 }
 
-bool writeHelperOutput(std::string_view bytes) {
+bool writeHelperOutput(std::string_view bytes)
+{
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     while (!bytes.empty()) {
         DWORD written = 0;

@@ -13,11 +13,11 @@
 
 #include <algorithm>
 #include <map>
-#include <string_view>
-#include <vector>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace zova::platform {
 
@@ -26,7 +26,8 @@ using windows::toWide;
 namespace {
 
 // Header bytes as WinHTTP's wide strings, and back, through the ANSI code page.
-std::wstring ansiToWide(std::string_view bytes) {
+std::wstring ansiToWide(std::string_view bytes)
+{
     if (bytes.empty()) return {};
     const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
@@ -34,7 +35,8 @@ std::wstring ansiToWide(std::string_view bytes) {
     return wide;
 }
 
-std::string wideToAnsi(std::wstring_view wide) {
+std::string wideToAnsi(std::wstring_view wide)
+{
     if (wide.empty()) return {};
     const int size =
         WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
@@ -45,20 +47,23 @@ std::string wideToAnsi(std::wstring_view wide) {
     return bytes;
 }
 
-std::string winhttpError(DWORD code) {
+std::string winhttpError(DWORD code)
+{
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
-                                            FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        GetModuleHandleW(L"winhttp.dll"), code, 0,
-                                        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
+                           FORMAT_MESSAGE_IGNORE_INSERTS,
+                       GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text(buffer ? buffer : L"", length);
     if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+        text.pop_back();
     return text.empty() ? "WinHTTP error " + std::to_string(code) : windows::toUtf8(text);
 }
 
 // A host that cannot stand in an address can never be connected to.
-bool usableHost(const std::string& host) {
+bool usableHost(const std::string& host)
+{
     if (host.empty()) return false;
     for (const char c : host) {
         const auto byte = static_cast<unsigned char>(c);
@@ -70,7 +75,8 @@ bool usableHost(const std::string& host) {
 
 struct InternetHandle {
     HINTERNET handle = nullptr;
-    ~InternetHandle() {
+    ~InternetHandle()
+    {
         if (handle) WinHttpCloseHandle(handle);
     }
 };
@@ -92,17 +98,20 @@ struct Run {
 // WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3, which older headers lack; systems before it refuse it.
 constexpr DWORD kSecureProtocolTls13 = 0x00002000;
 
-bool setOption(HINTERNET handle, DWORD option, DWORD value) {
+bool setOption(HINTERNET handle, DWORD option, DWORD value)
+{
     return WinHttpSetOption(handle, option, &value, sizeof value) != 0;
 }
 
-std::string lowerAscii(std::string text) {
+std::string lowerAscii(std::string text)
+{
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
-std::string trimmed(std::string_view text) {
+std::string trimmed(std::string_view text)
+{
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(" \t");
@@ -122,7 +131,8 @@ struct Hop {
 // The next hop after a redirect to `location`; false when it cannot be followed. An
 // absolute address, one without scheme ("//host/..."), one from the root ("/...") or one
 // beside the current target.
-bool redirectTarget(const Hop& from, std::string location, Hop& to) {
+bool redirectTarget(const Hop& from, std::string location, Hop& to)
+{
     to = from;
     location = trimmed(location);
     if (location.empty()) return false;
@@ -166,7 +176,8 @@ bool redirectTarget(const Hop& from, std::string location, Hop& to) {
 // hops (their first name=value pair), and sent to the next hops to that host.
 class CookieJar {
 public:
-    void take(const std::string& host, const std::string& headerBlock) {
+    void take(const std::string& host, const std::string& headerBlock)
+    {
         std::size_t at = 0;
         while (at < headerBlock.size()) {
             const std::size_t end = headerBlock.find("\r\n", at);
@@ -188,11 +199,13 @@ public:
             if (!replaced) cookies.push_back(pair);
         }
     }
-    std::string line(const std::string& host) const {
+    std::string line(const std::string& host) const
+    {
         const auto found = byHost_.find(host);
         if (found == byHost_.end() || found->second.empty()) return {};
         std::string text = "Cookie: ";
-        for (std::size_t i = 0; i < found->second.size(); ++i) text += (i ? "; " : "") + found->second[i];
+        for (std::size_t i = 0; i < found->second.size(); ++i)
+            text += (i ? "; " : "") + found->second[i];
         return text;
     }
 
@@ -201,7 +214,8 @@ private:
 };
 
 // The kind of a WinHTTP error, whatever the language of its text.
-HttpFailure failureOf(DWORD error) {
+HttpFailure failureOf(DWORD error)
+{
     // Wine's WinHTTP passes some socket errors on as they are.
     switch (error) {
     case ERROR_WINHTTP_TIMEOUT:
@@ -230,12 +244,16 @@ HttpFailure failureOf(DWORD error) {
     }
 }
 
-bool isRedirect(DWORD status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+bool isRedirect(DWORD status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 // Redirects are followed here rather than by WinHTTP, and cookies kept here rather than
 // in WinHTTP's store, so that every hop carries the same header lines as on the other
 // systems and a POST turns into a GET exactly where browsers do it.
-void transfer(Run& run) {
+void transfer(Run& run)
+{
     const HttpTransferRequest& request = run.request;
     HttpTransferResult& result = run.result;
     const auto fail = [&result](const char* step) {
@@ -277,11 +295,11 @@ void transfer(Run& run) {
         if (!run.connection.handle) return fail("WinHttpConnect");
 
         // The target is sent as it is: it was made fit for the request line already.
-        const DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY |
-                            (hop.secure ? WINHTTP_FLAG_SECURE : 0);
-        const HINTERNET handle = WinHttpOpenRequest(run.connection.handle, toWide(hop.verb).c_str(),
-                                                    ansiToWide(hop.target).c_str(), L"HTTP/1.1", WINHTTP_NO_REFERER,
-                                                    WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
+        const DWORD flags =
+            WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY | (hop.secure ? WINHTTP_FLAG_SECURE : 0);
+        const HINTERNET handle =
+            WinHttpOpenRequest(run.connection.handle, toWide(hop.verb).c_str(), ansiToWide(hop.target).c_str(),
+                               L"HTTP/1.1", WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
         {
             std::lock_guard lock(run.handleMutex);
             run.handle.handle = handle;
@@ -297,7 +315,8 @@ void transfer(Run& run) {
         const bool defaultPort = hop.port == (hop.secure ? 443 : 80);
         std::string lines = "Host: " + hop.host + (defaultPort ? "" : ":" + std::to_string(hop.port)) + "\r\n";
         if (!agentInLines) lines += "User-Agent: " + request.userAgent + "\r\n";
-        for (const std::string& line : request.headerLines) lines += line + "\r\n";
+        for (const std::string& line : request.headerLines)
+            lines += line + "\r\n";
         if (request.cookieEngine) {
             const std::string cookies = jar.line(hop.host);
             if (!cookies.empty()) lines += cookies + "\r\n";
@@ -315,8 +334,8 @@ void transfer(Run& run) {
 
         DWORD status = 0;
         DWORD size = sizeof status;
-        WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+        WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
+                            &status, &size, WINHTTP_NO_HEADER_INDEX);
         result.status = static_cast<int>(status);
         size = 0;
         WinHttpQueryHeaders(handle, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
@@ -334,8 +353,8 @@ void transfer(Run& run) {
 
         if (request.followRedirects && isRedirect(status)) {
             size = 0;
-            WinHttpQueryHeaders(handle, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
-                                WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+            WinHttpQueryHeaders(handle, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
+                                &size, WINHTTP_NO_HEADER_INDEX);
             std::wstring location(size / sizeof(wchar_t) + 1, L'\0');
             Hop next;
             if (size != 0 &&
@@ -379,7 +398,8 @@ void transfer(Run& run) {
 
 void startHttpTransfers() {}
 
-HttpTransferResult runHttpTransfer(const HttpTransferRequest& request) {
+HttpTransferResult runHttpTransfer(const HttpTransferRequest& request)
+{
     HttpTransferResult result;
     if (!usableHost(request.host) || request.port < 1 || request.port > 65535) {
         result.addressUsable = false;

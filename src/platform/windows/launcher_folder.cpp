@@ -154,8 +154,8 @@ bool isShared(const std::wstring& dir, PSID user)
     if (h == INVALID_HANDLE_VALUE) return true;
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD got =
-        ::GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor);
+    const DWORD got = ::GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                                        nullptr, &descriptor);
     ::CloseHandle(h);
     if (got != ERROR_SUCCESS) return true;
     const bool shared = !owner || !::EqualSid(owner, user);
@@ -182,8 +182,9 @@ std::wstring finalPath(HANDLE h)
 // a link leads to (a check that does not rest on the reparse attribute alone).
 bool isEntryOf(const std::wstring& dir, const std::wstring& name, HANDLE folder)
 {
-    const HANDLE parent = ::CreateFileW(dir.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE parent =
+        ::CreateFileW(dir.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (parent == INVALID_HANDLE_VALUE) return false;
     std::wstring expected = finalPath(parent);
     ::CloseHandle(parent);
@@ -213,8 +214,7 @@ HANDLE openIn(const std::wstring& dir, const std::wstring& name, std::wstring& f
     FILE_BASIC_INFO info{};  // (not GetFileInformationByHandle: see openUnpackedFile)
     if (!::GetFileInformationByHandleEx(folder, FileBasicInfo, &info, sizeof info) ||
         !(info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-        !isEntryOf(dir, own, folder) ||
-        !isPrivateTo(folder, user)) {
+        !isEntryOf(dir, own, folder) || !isPrivateTo(folder, user)) {
         ::CloseHandle(folder);
         return INVALID_HANDLE_VALUE;
     }
@@ -294,9 +294,9 @@ FileHandle openUnpackedFile(FileHandle folder, const std::string& name, std::uin
     if (path.empty() || !user) return kNoFile;
     // The entry itself, never what a reparse point leads to; a folder does not open this
     // way. Others may go on reading it, loading it, and renaming a new file over it.
-    const HANDLE h = ::CreateFileW((path + widen(name)).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
-                                   nullptr);
+    const HANDLE h =
+        ::CreateFileW((path + widen(name)).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return kNoFile;
     // (Not GetFileInformationByHandle: it also asks for the volume, which can take long.)
     FILE_BASIC_INFO basic{};
@@ -359,8 +359,8 @@ bool replaceWithNewFile(FileHandle folder, NewFile& file, const std::string& nam
     rename->RootDirectory = nullptr;
     rename->FileNameLength = DWORD(target.size() * sizeof(wchar_t));
     std::memcpy(rename->FileName, target.c_str(), target.size() * sizeof(wchar_t));
-    bool renamed = markForDeletion(h, false) &&
-                   ::SetFileInformationByHandle(h, FileRenameInfo, rename, DWORD(buffer.size()));
+    bool renamed =
+        markForDeletion(h, false) && ::SetFileInformationByHandle(h, FileRenameInfo, rename, DWORD(buffer.size()));
     if (!renamed) markForDeletion(h, true);  // dropped when closed
     return ::CloseHandle(h) && renamed;
 }

@@ -80,8 +80,7 @@ void* loadLibrary(const std::string& path)
     // tried again until that copy lets go (a few milliseconds), within a bound.
     DWORD pause = 1;
     for (DWORD waited = 0;; waited += pause, pause = pause < 64 ? pause * 2 : pause) {
-        if (HMODULE library = ::LoadLibraryExW(name.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH))
-            return library;
+        if (HMODULE library = ::LoadLibraryExW(name.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) return library;
         if (::GetLastError() != ERROR_SHARING_VIOLATION || waited >= kSharingViolationBound) return nullptr;
         ::Sleep(pause);
     }

@@ -25,7 +25,8 @@ namespace {
 constexpr int kClientLineMs = 1000;
 
 // Runs an overlapped operation to its end within `ms`, cancelling it otherwise.
-bool complete(HANDLE pipe, OVERLAPPED& overlapped, BOOL started, int ms, DWORD& transferred) {
+bool complete(HANDLE pipe, OVERLAPPED& overlapped, BOOL started, int ms, DWORD& transferred)
+{
     if (!started && GetLastError() != ERROR_IO_PENDING) return false;
     if (WaitForSingleObject(overlapped.hEvent, static_cast<DWORD>(ms)) != WAIT_OBJECT_0) {
         CancelIoEx(pipe, &overlapped);
@@ -36,7 +37,8 @@ bool complete(HANDLE pipe, OVERLAPPED& overlapped, BOOL started, int ms, DWORD& 
 }
 
 // Reads up to a line feed, kLocalLineLimit bytes, the peer's end or `ms` without data.
-std::string readLine(HANDLE pipe, HANDLE event, int ms) {
+std::string readLine(HANDLE pipe, HANDLE event, int ms)
+{
     std::string line;
     char buffer[kLocalLineLimit];
     while (line.find('\n') == std::string::npos && line.size() < kLocalLineLimit) {
@@ -54,7 +56,8 @@ std::string readLine(HANDLE pipe, HANDLE event, int ms) {
     return line;
 }
 
-bool writeAll(HANDLE pipe, HANDLE event, std::string_view bytes, int ms) {
+bool writeAll(HANDLE pipe, HANDLE event, std::string_view bytes, int ms)
+{
     OVERLAPPED overlapped{};
     overlapped.hEvent = event;
     ResetEvent(event);
@@ -76,7 +79,8 @@ struct LocalListener::State {
 
     // One client at a time on the one pipe instance; a client that comes meanwhile
     // finds the pipe busy and tries again.
-    void serve() {
+    void serve()
+    {
         while (true) {
             OVERLAPPED overlapped{};
             overlapped.hEvent = event.get();
@@ -116,7 +120,8 @@ struct LocalListener::State {
     }
 };
 
-LocalListener::LocalListener(const std::string& address, Handler handler) : state_(std::make_unique<State>()) {
+LocalListener::LocalListener(const std::string& address, Handler handler) : state_(std::make_unique<State>())
+{
     State& s = *state_;
     s.handler = std::move(handler);
     // Full access for the current user alone; nobody else may open the pipe.
@@ -144,7 +149,8 @@ LocalListener::LocalListener(const std::string& address, Handler handler) : stat
     s.thread = std::thread([&s] { s.serve(); });
 }
 
-LocalListener::~LocalListener() {
+LocalListener::~LocalListener()
+{
     State& s = *state_;
     if (s.thread.joinable()) {
         SetEvent(s.stop.get());
@@ -156,7 +162,8 @@ LocalListener::~LocalListener() {
 void removeLocalListenerAddress() {}
 
 LocalAsk askLocalListener(const std::string& address, std::string_view line, int answerMs, std::string& answer,
-                          std::string& problem) {
+                          std::string& problem)
+{
     // The listener learns who asks, never to act as the asker. While it serves another
     // client the pipe is busy: wait for it as long as for an answer.
     const std::wstring name = toWide(address);

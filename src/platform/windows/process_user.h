@@ -11,7 +11,8 @@ namespace zova::platform::windows {
 
 // The TOKEN_USER of `process`; empty when it cannot be read (a process of another user,
 // or one the system protects).
-inline std::vector<char> userOf(HANDLE process) {
+inline std::vector<char> userOf(HANDLE process)
+{
     HANDLE token = nullptr;
     if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return {};
     Handle tokenHandle(token);
@@ -26,7 +27,8 @@ inline std::vector<char> userOf(HANDLE process) {
 inline PSID sidOf(std::vector<char>& user) { return reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid; }
 
 // Whether the process `pid` runs as the same user as this one.
-inline bool sameUserAsUs(DWORD pid) {
+inline bool sameUserAsUs(DWORD pid)
+{
     Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process) return false;
     std::vector<char> own = userOf(GetCurrentProcess());

@@ -21,20 +21,23 @@ using windows::userOf;
 
 namespace {
 
-std::uint64_t startOf(HANDLE process) {
+std::uint64_t startOf(HANDLE process)
+{
     FILETIME created{}, exited{}, kernel{}, user{};
     if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
     return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 }
 
-std::string fileNameOf(const std::wstring& path) {
+std::string fileNameOf(const std::wstring& path)
+{
     const auto slash = path.find_last_of(L"\\/");
     return toUtf8(slash == std::wstring::npos ? path : path.substr(slash + 1));
 }
 
 }  // namespace
 
-std::vector<ProcessEntry> userProcesses(std::string_view executableName) {
+std::vector<ProcessEntry> userProcesses(std::string_view executableName)
+{
     std::vector<ProcessEntry> result;
     std::vector<char> own = userOf(GetCurrentProcess());
     if (own.empty()) return result;
@@ -59,7 +62,8 @@ std::vector<ProcessEntry> userProcesses(std::string_view executableName) {
     return result;
 }
 
-ProcessEntry ownProcess() {
+ProcessEntry ownProcess()
+{
     ProcessEntry self;
     self.pid = static_cast<long>(GetCurrentProcessId());
     std::wstring path(32768, L'\0');
@@ -72,7 +76,8 @@ ProcessEntry ownProcess() {
 
 bool runningAsRoot() { return false; }
 
-std::string currentUserId() {
+std::string currentUserId()
+{
     std::vector<char> own = userOf(GetCurrentProcess());
     if (own.empty()) return "unknown";
     wchar_t* text = nullptr;

@@ -30,16 +30,13 @@ void useCarriedQtPlugins(const QString& carriedFolder)
 void applyCarriedStyle(QApplication& app, const QString& carriedFolder)
 {
     const QString path = QDir(carriedFolder).filePath(QString::fromLatin1(kStylePlugin));
-    if (carriedFolder.isEmpty() || !QFileInfo::exists(path))
-        return;
+    if (carriedFolder.isEmpty() || !QFileInfo::exists(path)) return;
     // Kept loaded for the life of the program, as Qt keeps its own plugins.
     auto* loader = new QPluginLoader(path, &app);
     loader->setLoadHints(QLibrary::PreventUnloadHint);
     auto* plugin = qobject_cast<QStylePlugin*>(loader->instance());
-    if (plugin == nullptr)
-        return;
-    if (QStyle* style = plugin->create(QString::fromLatin1(kStyleKey)))
-        QApplication::setStyle(style);
+    if (plugin == nullptr) return;
+    if (QStyle* style = plugin->create(QString::fromLatin1(kStyleKey))) QApplication::setStyle(style);
 }
 
 }  // namespace zova::platform

@@ -13,8 +13,7 @@ bool systemRandomBytes(void* out, std::size_t size)
     auto* bytes = static_cast<unsigned char*>(out);
     while (size > 0) {
         const ULONG part = static_cast<ULONG>(std::min<std::size_t>(size, ULONG_MAX));
-        if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, bytes, part, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
-            return false;
+        if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, bytes, part, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) return false;
         bytes += part;
         size -= part;
     }
