@@ -1,4 +1,5 @@
 // Entry point of the window tests: one application object for all tests of a program.
+#include "program_end.h"
 #include "software_compositing.h"
 
 #include <QApplication>
@@ -15,9 +16,12 @@ int main(int argc, char** argv)
     // Per-user files of the tests go to a test folder, not the user's own.
     QStandardPaths::setTestModeEnabled(true);
     zova::testing::useSoftwareCompositing();
-    QApplication app(argc, argv);
-    const int status = RUN_ALL_TESTS();
-    // Windows closed by the last test go before the browser engine, if any, does.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return status;
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        status = RUN_ALL_TESTS();
+        // Windows closed by the last test go before the browser engine, if any, does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return zova::testing::endTestProgram(status);
 }

@@ -4,6 +4,7 @@
 //   {"objectName": [x, y], ...}
 // the centre of the widget in the window's client area, as one line of UTF-8 JSON.
 #include "editor/main_window.h"
+#include "program_end.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -13,9 +14,10 @@
 
 #include <cstdio>
 
-int main(int argc, char** argv)
+namespace {
+
+QByteArray placesOfTheWindow()
 {
-    QApplication application(argc, argv);
     zova::MainWindow window;
     QJsonObject places;
     for (const QWidget* control : window.findChildren<QWidget*>()) {
@@ -23,9 +25,21 @@ int main(int argc, char** argv)
         const QPoint centre = control->mapTo(&window, control->rect().center());
         places.insert(control->objectName(), QJsonArray{centre.x(), centre.y()});
     }
-    const QByteArray text = QJsonDocument(places).toJson(QJsonDocument::Compact) + '\n';
-    return std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout) ==
-                   static_cast<std::size_t>(text.size())
-               ? 0
-               : 1;
+    return QJsonDocument(places).toJson(QJsonDocument::Compact) + '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QByteArray text;
+    {
+        QApplication application(argc, argv);
+        text = placesOfTheWindow();
+    }
+    const int status = std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout) ==
+                               static_cast<std::size_t>(text.size())
+                           ? 0
+                           : 1;
+    return zova::testing::endTestProgram(status);
 }
