@@ -2,12 +2,12 @@
 # Runs one test of a window test program of the Windows build again and again under wine,
 # each in the same way ctest runs it, in an X server of its own, with two busy loops on the
 # two CPUs it is pinned to, and counts how each run ended. Not a test of ours: it is how a
-# fault at the end of a passing window test is made to show. Under that load the program
-# that prints "[  PASSED  ]" now and then dies of a segmentation fault while it ends (exit
-# status 139, "Segmentation fault" on standard error). In the core files the crash is in
-# wine's ntdll, on a thread of the program that is being ended with the process while the
-# main thread is in NtTerminateProcess. It ran, so cmake/wine-start.sh does not start it
-# again, and the test fails.
+# fault at the end of a passing window test is made to show. Under that load such a program
+# that printed "[  PASSED  ]" used to die now and then while it ended (exit status 139,
+# "Segmentation fault", or "Killed" by the wine server), with the crash in wine's ntdll on
+# a thread being ended with the process; the window test programs now end at once when
+# done (tests/support/program_end.h). A program that ran is not started again by
+# cmake/wine-start.sh, so such an end fails the test.
 # With CORES=1 each crash leaves a core file (of /usr/lib/wine/wine64) in the work folder.
 # Usage: wine_exit_probe.sh GUI_BUILD_DIR PROGRAM TEST [COUNT] [CPUS]
 #   e.g. wine_exit_probe.sh build/windows/gui tests/editor/zova_editor_window_test.exe \
