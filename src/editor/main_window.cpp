@@ -13,6 +13,7 @@
 #include "generator/carousel_rules.h"
 #include "text/qt_text.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -150,8 +151,15 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), document_(new Carouse
     tabs_->setObjectName(QStringLiteral("高级选择夹1"));
     tabs_->setGeometry(-1, 326, 260, 86);
     tabs_->tabBar()->setFont(font);
-    // Narrow tabs, so that both end left of the check box on the tab strip.
-    tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 7px; }"));
+    // Narrow tabs, so that both end left of the check box on the tab strip. The style sheet
+    // is the tab strip's alone: the pages and their controls keep the plain style, and the
+    // background the style gives them rather than the window's white, as their design has.
+    tabs_->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 7px; }"));
+    QPalette plain = tabs_->palette();
+    const QPalette styles = QApplication::palette(tabs_);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        plain.setBrush(group, QPalette::Window, styles.brush(group, QPalette::Window));
+    tabs_->setPalette(plain);
     auto* cards = new QWidget;
     cards->setObjectName(QStringLiteral("控制卡样式"));
     auto* thumbs = new QWidget;
