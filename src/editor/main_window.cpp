@@ -1,5 +1,6 @@
 #include "editor/main_window.h"
 
+#include "editor/built_in_picture.h"
 #include "editor/colour_picker.h"
 #include "editor/colour_text.h"
 #include "editor/edit_history.h"
@@ -85,6 +86,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), document_(new Carouse
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     registerUiFonts();
+    readStylePicturesAhead();
     const QFont font = uiFont();
     setFont(font);
 
