@@ -1,7 +1,13 @@
 #include "editor/built_in_picture.h"
 
+#include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QResource>
+#include <QStyle>
 
 #include <png.h>
 
@@ -10,6 +16,30 @@ namespace zova {
 namespace {
 
 Q_LOGGING_CATEGORY(lcPictures, "zova.pictures", QtWarningMsg)
+
+// A value's bytes in memory order, each as its low and then its high hexadecimal digit:
+// how QPixmap writes the numbers of its cache key.
+template <typename T>
+QString cacheKeyDigits(T value)
+{
+    static const char digits[] = "0123456789abcdef";
+    QString text;
+    const auto* byte = reinterpret_cast<const unsigned char*>(&value);
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        text += QLatin1Char(digits[byte[i] & 0xf]);
+        text += QLatin1Char(digits[byte[i] >> 4]);
+    }
+    return text;
+}
+
+// The key under which QPixmap(file) keeps the picture of a file in the pixmap cache.
+QString pixmapCacheKey(const QFileInfo& file)
+{
+    constexpr unsigned kPixmapType = 0;  // a pixmap, not a bitmap
+    return QStringLiteral("qt_pixmap") + file.absoluteFilePath() +
+           cacheKeyDigits(unsigned(file.lastModified().toSecsSinceEpoch())) + cacheKeyDigits(quint64(file.size())) +
+           cacheKeyDigits(kPixmapType);
+}
 
 }  // namespace
 
@@ -30,6 +60,18 @@ QImage builtInPicture(const QString& resource)
     qCWarning(lcPictures) << "libpng could not read" << resource << "(" << image.message << ") - Qt's reader is used";
     png_image_free(&image);
     return QImage(resource);
+}
+
+void readStylePicturesAhead()
+{
+    if (QApplication::style() == nullptr || QApplication::style()->name() != QLatin1String("fusion")) return;
+    const QFileInfo frame(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
+    if (!frame.exists()) return;
+    const QString key = pixmapCacheKey(frame);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return;
+    const QImage picture = builtInPicture(frame.filePath());
+    if (!picture.isNull()) QPixmapCache::insert(key, QPixmap::fromImage(picture));
 }
 
 }  // namespace zova

@@ -6,4 +6,7 @@ namespace zova {
 // asked first.
 QImage builtInPicture(const QString& resource) { return QImage(resource, "PNG"); }
 
+// The Windows style draws its frames without pictures.
+void readStylePicturesAhead() {}
+
 }  // namespace zova

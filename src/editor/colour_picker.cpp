@@ -6,6 +6,9 @@
 #include <QColorDialog>
 #include <QFontMetricsF>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace zova {
 
@@ -61,11 +64,32 @@ void ColourPicker::pick()
 
 void ColourPicker::showSwatch()
 {
-    // A framed swatch with a white margin, so that white stays visible on the white window.
-    setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid #7A7A7A; "
-                                 "margin: 3px 5px; }")
-                      .arg(QString::fromStdString(colourText(colourValue()))));
     setToolTip(QString::fromStdString(colourText(colourValue())));
+    update();
+}
+
+void ColourPicker::paintEvent(QPaintEvent* /*event*/)
+{
+    // A framed swatch with a white margin (5 pixels left and right, 3 above and below), so
+    // that white stays visible on the white window; the colour as its text names it, without
+    // transparency. Drawn here rather than by a style sheet, whose style machinery would
+    // otherwise be set up for every control of the window's start.
+    QPainter painter(this);
+    const QRect swatch = rect().adjusted(kSideMargin, kTopMargin, -kSideMargin, -kTopMargin);
+    if (swatch.isEmpty()) return;
+    painter.fillRect(swatch, QColor(colour_.red(), colour_.green(), colour_.blue()));
+    const QColor frame(0x7A, 0x7A, 0x7A);
+    painter.fillRect(QRect(swatch.left(), swatch.top(), swatch.width(), 1), frame);
+    painter.fillRect(QRect(swatch.left(), swatch.bottom(), swatch.width(), 1), frame);
+    painter.fillRect(QRect(swatch.left(), swatch.top(), 1, swatch.height()), frame);
+    painter.fillRect(QRect(swatch.right(), swatch.top(), 1, swatch.height()), frame);
+    if (hasFocus()) {
+        // The style's focus mark, inside the frame.
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = swatch.adjusted(1, 1, -1, -1);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
 }
 
 }  // namespace zova

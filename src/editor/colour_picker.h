@@ -28,7 +28,13 @@ signals:
     // The user picked a colour in the dialog.
     void colourChanged(const QColor& colour);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    static constexpr int kSideMargin = 5;
+    static constexpr int kTopMargin = 3;
+
     void pick();
     void showSwatch();
 

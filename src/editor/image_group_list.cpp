@@ -14,11 +14,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 #include <numeric>
@@ -61,6 +65,39 @@ QLineEdit* copyLineEdit(const QLineEdit* source)
     box->setGeometry(source->geometry());
     return box;
 }
+
+// A button that is its picture alone, without frame or padding: pressed, the picture moves
+// by the style's shift; with the focus from the keyboard, the style's focus mark lies
+// around it. Drawn here rather than by a style sheet, which would bring a style of its own.
+class PictureButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        QPainter painter(this);
+        QIcon::Mode mode = (option.state & QStyle::State_Enabled) ? QIcon::Normal : QIcon::Disabled;
+        if (mode == QIcon::Normal && (option.state & QStyle::State_HasFocus)) mode = QIcon::Active;
+        const QIcon::State state = (option.state & QStyle::State_On) ? QIcon::On : QIcon::Off;
+        const QPixmap pixmap = icon().pixmap(iconSize(), devicePixelRatio(), mode, state);
+        const int pictureWidth = int(pixmap.width() / pixmap.devicePixelRatio());
+        const int pictureHeight = int(pixmap.height() / pixmap.devicePixelRatio());
+        QRect place((width() - pictureWidth) / 2, (height() - pictureHeight) / 2, pictureWidth, pictureHeight);
+        if (option.state & (QStyle::State_On | QStyle::State_Sunken)) {
+            place.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+                            style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
+        }
+        painter.drawPixmap(place, pixmap);
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
+    }
+};
 
 QString capMessage() { return QString::fromUtf8(messages::kGroupCap); }
 
@@ -130,14 +167,13 @@ ImageGroupList::ImageGroupList(QWidget* window) : QObject(window)
     watchLabel(first_.pictureLabel);
     watchLabel(first_.linkLabel);
 
-    addButton_ = new QPushButton(panel_);
+    addButton_ = new PictureButton(panel_);
     addButton_->setObjectName(QStringLiteral("图形按钮_加一组"));
     addButton_->setGeometry(243, 42, 66, 20);
     addButton_->setIcon(QIcon(QPixmap::fromImage(builtInPicture(QStringLiteral(":/pictures/add_group.png")))));
     addButton_->setIconSize(QSize(66, 20));
     addButton_->setFlat(true);
     addButton_->setCursor(Qt::PointingHandCursor);
-    addButton_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
     addButton_->setToolTip(QStringLiteral("增加一组"));
     connect(addButton_, &QPushButton::clicked, this, &ImageGroupList::addGroup);
 

@@ -1,5 +1,6 @@
 #include "editor/main_window.h"
 
+#include "editor/built_in_picture.h"
 #include "editor/colour_picker.h"
 #include "editor/colour_text.h"
 #include "editor/edit_history.h"
@@ -13,6 +14,7 @@
 #include "generator/carousel_rules.h"
 #include "text/qt_text.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -84,6 +86,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), document_(new Carouse
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     registerUiFonts();
+    readStylePicturesAhead();
     const QFont font = uiFont();
     setFont(font);
 
@@ -150,8 +153,15 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), document_(new Carouse
     tabs_->setObjectName(QStringLiteral("高级选择夹1"));
     tabs_->setGeometry(-1, 326, 260, 86);
     tabs_->tabBar()->setFont(font);
-    // Narrow tabs, so that both end left of the check box on the tab strip.
-    tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 7px; }"));
+    // Narrow tabs, so that both end left of the check box on the tab strip. The style sheet
+    // is the tab strip's alone: the pages and their controls keep the plain style, and the
+    // background the style gives them rather than the window's white, as their design has.
+    tabs_->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 7px; }"));
+    QPalette plain = tabs_->palette();
+    const QPalette styles = QApplication::palette(tabs_);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        plain.setBrush(group, QPalette::Window, styles.brush(group, QPalette::Window));
+    tabs_->setPalette(plain);
     auto* cards = new QWidget;
     cards->setObjectName(QStringLiteral("控制卡样式"));
     auto* thumbs = new QWidget;

@@ -322,6 +322,7 @@ int runLauncher(const std::string& ownPath, int argc, char** argv, const char* k
     // thread, the one that runs the program.
     Unpacking unpacking;
     const platform::FileHandle file = own.handle;
+    platform::shareOneHeap();
     platform::runBeside([&] { unpack(file, size, length, unpacking); },
                         [kernelLibraries] { loadKernelLibraries(kernelLibraries); });
     platform::closeFile(own.handle);

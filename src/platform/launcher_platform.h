@@ -76,6 +76,13 @@ void abandonNewFile(FileHandle folder, NewFile& file);
 // the system searches a program's libraries; on Windows only in the system's folder).
 void* loadLibrary(const std::string& path);
 
+// Lets every thread of the process allocate from the one heap of the main thread. The C
+// library (glibc) would give threads heaps of their own (the unpacking's here, then the font
+// configuration's reading, the window system's event reader, the background jobs), each
+// keeping the pages it once held for the life of the process. Called before the first
+// thread starts; nothing to do on Windows.
+void shareOneHeap();
+
 // Runs `beside` on a new thread while `here` runs on the calling one, and returns once both
 // have ended; on Windows `here` starts once the new thread runs. Where no thread can be
 // started, runs both here, `beside` first.

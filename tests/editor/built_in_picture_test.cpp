@@ -2,6 +2,10 @@
 // Qt's own reader gives.
 #include "editor/built_in_picture.h"
 
+#include <QApplication>
+#include <QPixmap>
+#include <QStyle>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -46,6 +50,30 @@ TEST(BuiltInPicture, SamePixelsAsQtsReaderWithoutItsPlugins)
                 differing += ours[i].pixel(x, y) != qt.pixel(x, y);
         EXPECT_EQ(differing, 0) << pictures[i];
     }
+    // Qt's reader does load them: the check above could have failed.
+    EXPECT_FALSE(imagePluginFiles().empty());
+}
+
+// The style's group box frame read ahead is what QPixmap finds for the file: the style then
+// draws it without starting Qt's reader (and its plugins), and with the same pixels.
+TEST(BuiltInPicture, StyleFrameReadAheadIsWhatThePixmapOfTheFileFinds)
+{
+    if (QApplication::style()->name() != QLatin1String("fusion")) GTEST_SKIP() << "not the Fusion style";
+    if (!imagePluginFiles().empty()) GTEST_SKIP() << "an earlier test in this process loaded the image plugins";
+    const QString frame = QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png");
+    readStylePicturesAhead();
+    const QPixmap found(frame);
+    ASSERT_FALSE(found.isNull());
+    EXPECT_EQ(imagePluginFiles(), std::set<std::string>()) << "the pixmap of the file was read again";
+
+    const QImage qt = QImage(frame).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage ours = found.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(ours.size(), qt.size());
+    int differing = 0;
+    for (int y = 0; y < qt.height(); ++y)
+        for (int x = 0; x < qt.width(); ++x)
+            differing += ours.pixel(x, y) != qt.pixel(x, y);
+    EXPECT_EQ(differing, 0);
     // Qt's reader does load them: the check above could have failed.
     EXPECT_FALSE(imagePluginFiles().empty());
 }

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -74,6 +75,13 @@ void* takePages(std::size_t n)
 void givePages(void* pages, std::size_t n)
 {
     if (pages) munmap(pages, n);
+}
+
+void shareOneHeap()
+{
+#ifdef M_ARENA_MAX
+    mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 void runBeside(const std::function<void()>& beside, const std::function<void()>& here)

@@ -98,6 +98,8 @@ void givePages(void* pages, std::size_t)
     if (pages) ::VirtualFree(pages, 0, MEM_RELEASE);
 }
 
+void shareOneHeap() {}
+
 void runBeside(const std::function<void()>& beside, const std::function<void()>& here)
 {
     struct Work {
