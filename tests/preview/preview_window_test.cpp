@@ -98,7 +98,6 @@ TEST(PreviewWindow, HasItsDesignBeforeItOpens)
     EXPECT_EQ(window->view()->geometry(), QRect(0, 0, 808, 512));
     QPointer<PreviewWindow> guard(window);
     window->close();  // never shown: closing still deletes it
-    QTest::qWait(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
 }
@@ -355,7 +354,21 @@ TEST(PreviewWindow, CarouselSitsBetweenShopHeaderAndFooterAndWorksInBothStyles)
         ASSERT_GE(first, 0);
         EXPECT_TRUE(waitFor([&] { return currentSlide() == (first + 1) % 3; }, 8000));
         EXPECT_TRUE(waitFor([&] { return currentSlide() == (first + 2) % 3; }, 8000));
-        QTest::qWait(700);  // let the slide finish coming in
+        // The slide has come in: the carousel's motion is over, and the current slide stands
+        // where its frame is.
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return runJs(page, QStringLiteral("(function(){var m=document.getElementById('%1'),"
+                                                  "s=m.querySelectorAll('.%1-slide')[%2];"
+                                                  "if(!s||m.getAnimations({subtree:true}).length)return false;"
+                                                  "var a=s.parentNode.parentNode.getBoundingClientRect(),"
+                                                  "b=s.getBoundingClientRect();"
+                                                  "return Math.abs(a.left-b.left)<0.5&&Math.abs(a.top-b.top)<0.5;})()")
+                                       .arg(id)
+                                       .arg(currentSlide()))
+                    .toBool();
+            },
+            8000));
         saveScreenshot(window, QStringLiteral("preview-%1.png").arg(QLatin1String(name)));
 
         // Real clicks: hovering stops the timer, an arrow moves one slide, a navigation
@@ -424,19 +437,33 @@ TEST(PreviewWindow, ContextMenuDraggingAndSelectionAreCancelled)
     // select once the page's handler is taken away.
     QWidget* input = window->view()->focusProxy();
     runJs(page, QStringLiteral("document.getElementById('footer-2014').scrollIntoView();0"));
-    QTest::qWait(200);
     const QRectF text = rectOf(page, QStringLiteral("#footer-2014 .copyright"));
     const QPointF scroll(runJs(page, QStringLiteral("scrollX")).toDouble(),
                          runJs(page, QStringLiteral("scrollY")).toDouble());
     const QPoint from = (text.topLeft() - scroll + QPointF(5, 8)).toPoint();
     const QPoint to = (text.center() - scroll).toPoint();
+    // The page counts the mouse releases it has handled; the selection a drag makes is
+    // settled by the time the page has handled its release, the last of its events.
+    runJs(page, QStringLiteral("window.zovaReleases=0;"
+                               "addEventListener('mouseup',function(){window.zovaReleases++;},true);0"));
+    // The footer is on screen where the page says, for the input as for the page.
+    ASSERT_TRUE(waitFor([&] {
+        return runJs(page, QStringLiteral("(function(){var e=document.elementFromPoint(%1,%2);"
+                                          "return !!e&&!!e.closest('#footer-2014 .copyright');})()")
+                               .arg(from.x())
+                               .arg(from.y()))
+            .toBool();
+    }));
+    int releases = 0;
     auto drag = [&] {
         runJs(page, QStringLiteral("getSelection().removeAllRanges();0"));
         QTest::mousePress(input, Qt::LeftButton, {}, from);
         for (int step = 1; step <= 10; ++step)
             QTest::mouseMove(input, from + (to - from) * step / 10, 10);
         QTest::mouseRelease(input, Qt::LeftButton, {}, to);
-        QTest::qWait(300);
+        ++releases;
+        EXPECT_TRUE(waitFor([&] { return runJs(page, QStringLiteral("window.zovaReleases")).toInt() >= releases; }))
+            << "the page did not see the mouse released";
         return runJs(page, QStringLiteral("getSelection().toString()")).toString();
     };
     EXPECT_EQ(drag(), QString());
