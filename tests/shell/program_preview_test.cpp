@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using shelltest::Child;
+using shelltest::descendantsOf;
 using shelltest::PageServer;
 using shelltest::TempDir;
 using zova::testing::XDisplay;
@@ -42,36 +42,6 @@ const std::string kMainTitle = "轮播工坊zovazedador";
 const std::string kPreviewTitlePrefix = "【效果预览窗口】";
 
 void xdotool(const std::string& arguments) { ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments; }
-
-// The processes below `root`, at any depth.
-std::set<pid_t> descendantsOf(pid_t root)
-{
-    std::multimap<pid_t, pid_t> children;
-    DIR* dir = ::opendir("/proc");
-    while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
-        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const auto close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state;
-        pid_t parent = 0;
-        if (rest >> state >> parent) children.emplace(parent, std::stoi(entry->d_name));
-    }
-    if (dir) ::closedir(dir);
-    std::set<pid_t> found;
-    std::vector<pid_t> open{root};
-    while (!open.empty()) {
-        const pid_t p = open.back();
-        open.pop_back();
-        for (auto [it, end] = children.equal_range(p); it != end; ++it) {
-            if (found.insert(it->second).second) open.push_back(it->second);
-        }
-    }
-    return found;
-}
 
 pid_t parentOf(pid_t pid)
 {
