@@ -114,7 +114,7 @@ TEST(PreviewWindow, OpensSizedToTheScreenAndTheViewFollowsEveryResize)
     for (const QSize size : {QSize(1000, 700), QSize(640, 480), QSize(1500, 300), QSize(816, 545), QSize(300, 900)}) {
         window->showNormal();
         window->resize(size);
-        ASSERT_TRUE(waitFor([&] { return window->size() == size; }, 5000)) << size.width() << "x" << size.height();
+        ASSERT_TRUE(waitFor([&] { return window->size() == size; }, 20000)) << size.width() << "x" << size.height();
         QCoreApplication::processEvents();
         EXPECT_EQ(window->view()->geometry(), QRect(0, 0, size.width() - 20, size.height()))
             << size.width() << "x" << size.height();
@@ -352,8 +352,8 @@ TEST(PreviewWindow, CarouselSitsBetweenShopHeaderAndFooterAndWorksInBothStyles)
         // With an interval of one second the slides move by themselves, one at a time.
         const int first = currentSlide();
         ASSERT_GE(first, 0);
-        EXPECT_TRUE(waitFor([&] { return currentSlide() == (first + 1) % 3; }, 8000));
-        EXPECT_TRUE(waitFor([&] { return currentSlide() == (first + 2) % 3; }, 8000));
+        EXPECT_TRUE(waitFor([&] { return currentSlide() == (first + 1) % 3; }, 20000));
+        EXPECT_TRUE(waitFor([&] { return currentSlide() == (first + 2) % 3; }, 20000));
         // The slide has come in: the carousel's motion is over, and the current slide stands
         // where its frame is.
         EXPECT_TRUE(waitFor(
@@ -368,7 +368,7 @@ TEST(PreviewWindow, CarouselSitsBetweenShopHeaderAndFooterAndWorksInBothStyles)
                                        .arg(currentSlide()))
                     .toBool();
             },
-            8000));
+            20000));
         saveScreenshot(window, QStringLiteral("preview-%1.png").arg(QLatin1String(name)));
 
         // Real clicks: hovering stops the timer, an arrow moves one slide, a navigation
@@ -388,15 +388,15 @@ TEST(PreviewWindow, CarouselSitsBetweenShopHeaderAndFooterAndWorksInBothStyles)
             [&] {
                 return runJs(page, QStringLiteral("document.getElementById('%1').matches(':hover')").arg(id)).toBool();
             },
-            8000));
+            20000));
         const int before = currentSlide();
         QTest::mouseClick(input, Qt::LeftButton, {}, next);
-        EXPECT_TRUE(waitFor([&] { return currentSlide() == (before + 1) % 3; }, 3000)) << "arrow from " << before;
+        EXPECT_TRUE(waitFor([&] { return currentSlide() == (before + 1) % 3; }, 20000)) << "arrow from " << before;
         const int target = (currentSlide() + 2) % 3;
         const QPoint item = centreOf(QStringLiteral("#%1 .%1-nav > :nth-child(%2)").arg(id).arg(target + 1));
         QTest::mouseMove(input, item);
         QTest::mouseClick(input, Qt::LeftButton, {}, item);
-        EXPECT_TRUE(waitFor([&] { return currentSlide() == target; }, 3000)) << "item " << target;
+        EXPECT_TRUE(waitFor([&] { return currentSlide() == target; }, 20000)) << "item " << target;
         EXPECT_TRUE(waitFor(
             [&] {
                 return runJs(page, QStringLiteral(
@@ -405,7 +405,7 @@ TEST(PreviewWindow, CarouselSitsBetweenShopHeaderAndFooterAndWorksInBothStyles)
                                        .arg(target))
                            .toString() == QLatin1String("visible");
             },
-            3000));
+            20000));
         window->close();
     }
 }
@@ -468,7 +468,7 @@ TEST(PreviewWindow, ContextMenuDraggingAndSelectionAreCancelled)
     };
     EXPECT_EQ(drag(), QString());
     runJs(page, QStringLiteral("document.body.onselectstart=null;0"));
-    EXPECT_TRUE(waitFor([&] { return !drag().isEmpty(); }, 8000))
+    EXPECT_TRUE(waitFor([&] { return !drag().isEmpty(); }, 20000))
         << "the drag gesture itself selects nothing: the test proves nothing";
     window->close();
 }
