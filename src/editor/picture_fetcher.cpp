@@ -132,6 +132,12 @@ int PictureFetcher::downloadsStarted() const
     return downloadsStarted_;
 }
 
+bool PictureFetcher::isIdle() const
+{
+    std::lock_guard lock(mutex_);
+    return waiting_.empty() && workersBusy_ == 0;
+}
+
 std::shared_ptr<PictureFetcher::Job> PictureFetcher::nextJob()
 {
     for (auto job = waiting_.begin(); job != waiting_.end(); ++job) {
@@ -167,6 +173,7 @@ void PictureFetcher::runWorker()
             running_.push_back(job);
             if (!job->urgent) ++runningBackground_;
             ++downloadsStarted_;
+            ++workersBusy_;
         }
 
         HttpOptions options;
@@ -193,7 +200,10 @@ void PictureFetcher::runWorker()
             // Places freed: background downloads that waited may start.
             wake_.notify_all();
             if (stopping_) return;
-            if (job->cancel) continue;
+            if (job->cancel) {
+                --workersBusy_;
+                continue;
+            }
             for (const Ticket ticket : job->tickets) {
                 const Pending& pending = requests_.at(ticket);
                 answers.push_back({ticket, pending.request.maximumBytes, pending.request.prepare});
@@ -216,6 +226,8 @@ void PictureFetcher::runWorker()
         }
         QMetaObject::invokeMethod(
             this, [this, download = std::move(download)] { emit downloaded(download); }, Qt::QueuedConnection);
+        std::lock_guard lock(mutex_);
+        --workersBusy_;
     }
 }
 

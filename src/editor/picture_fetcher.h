@@ -83,6 +83,9 @@ public:
     bool isLoading(const QString& address) const;
     // How many downloads have been started (requests that joined one do not count).
     int downloadsStarted() const;
+    // Whether no download waits or runs: every one has ended, and the answers of those that
+    // ran to their ends are queued to this thread (they arrive with its next events).
+    bool isIdle() const;
 
     // Replaces the content of the image cache file with these bytes.
     void keepInCacheFile(const QByteArray& bytes) const;
@@ -123,6 +126,7 @@ private:
     Ticket lastTicket_ = 0;
     int runningBackground_ = 0;
     int downloadsStarted_ = 0;
+    int workersBusy_ = 0;  // workers holding a job, from taking it to queuing its answers
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };

@@ -1,6 +1,7 @@
 // What fails quietly in the background: the template download, the version check and the
-// activation socket. The user hears nothing of these; the category is off by default and
-// speaks when switched on with the usual rules variable, for instance
+// activation socket; and what the first two decided (the downloaded templates are in use,
+// the question is asked or not). The user hears nothing of these; the category is off by
+// default and speaks when switched on with the usual rules variable, for instance
 //   QT_LOGGING_RULES="zova.diagnostics.debug=true"
 #pragma once
 

@@ -34,22 +34,34 @@ constexpr int kActivationWaitMs = 10000;
 constexpr int kWorkersDelayMs = 250;
 
 // The two background jobs, started once the main window has been created. Neither
-// touches a widget; what they could not do is only told to the diagnostics category.
+// touches a widget; what they could not do, and what they decided, is only told to the
+// diagnostics category.
 void startWorkers(ProgramRun& run)
 {
     Workers& workers = run.workers();
     const Text serverBase = run.serverBase();
     // The run outlives its workers: it stops them when it ends.
     workers.start([serverBase, &kept = run.updateLink()](const std::atomic<bool>& cancel) {
-        const std::string failure = runUpdateNotice(serverBase, kept, postUpdateQuestion, &cancel);
+        bool asked = false;
+        const std::string failure = runUpdateNotice(
+            serverBase, kept,
+            [&asked](const Text& link) {
+                asked = true;
+                postUpdateQuestion(link);
+            },
+            &cancel);
         if (!failure.empty()) qCDebug(lcDiagnostics, "version check: %s", failure.c_str());
+        qCDebug(lcDiagnostics, "version check: %s", asked ? "the question is asked" : "no question is asked");
     });
 
     QCoreApplication::processEvents();
 
     workers.start([serverBase](const std::atomic<bool>& cancel) {
         const TemplateFetch fetch = fetchTemplateSet(serverBase, &cancel);
-        if (!fetch) qCDebug(lcDiagnostics, "template download: %s", fetch.failure.c_str());
+        if (!fetch)
+            qCDebug(lcDiagnostics, "template download: %s", fetch.failure.c_str());
+        else
+            qCDebug(lcDiagnostics, "template download: the downloaded templates are in use");
     });
 }
 

@@ -4,6 +4,7 @@
 // zova-assemble, is what the window copies.
 #include "editor/hotspot_dialog.h"
 #include "editor/edit_history.h"
+#include "editor/hotspot_templates.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/picture_server.h"
@@ -46,18 +47,10 @@ using Spot = CarouselDocument::Hotspot;
 using Spots = QVector<Spot>;
 using testing::Answer;
 using testing::BoxScript;
+using testing::hotspotTemplates;
 using testing::PictureServer;
 
-const QString kTemplates = QStringLiteral(ZOVA_FIXTURES "/templates-hotspots");
-
-TemplateSet templatesIn(const QString& folder)
-{
-    auto read = [&folder](const char* name) {
-        QFile file(folder + QLatin1Char('/') + QString::fromLatin1(name));
-        return file.open(QIODevice::ReadOnly) ? utf8ToLocal(file.readAll().toStdString()) : Text();
-    };
-    return {read("card-page.html"), read("slide.html"), read("thumb-page.html"), read("thumb.html")};
-}
+const QString kTemplates = testing::hotspotTemplatesFolder();
 
 Spot at(int x, int y, int width, int height) { return Spot{x, y, width, height, QString(), QString()}; }
 
@@ -66,7 +59,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        publishTemplateSet(std::make_shared<const TemplateSet>(templatesIn(kTemplates)));
+        publishTemplateSet(std::make_shared<const TemplateSet>(hotspotTemplates()));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         // A module of 1000 x 300 shown at 0.8: 800 x 240 on the canvas. The hotspots are

@@ -3,6 +3,8 @@
 #include "editor/main_window.h"
 #include "editor/colour_picker.h"
 #include "editor/image_group_list.h"
+#include "editor/picture_size_detector.h"
+#include "editor/settled.h"
 #include "support/box_script.h"
 #include "text/qt_text.h"
 
@@ -29,6 +31,8 @@ namespace {
 using testing::Answer;
 using testing::BoxScript;
 using testing::ColourDialogScript;
+using testing::downloadsSettled;
+using testing::runQueuedWork;
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -217,13 +221,13 @@ TEST_F(MainWindowTest, CreatedIsSignalledOnceAfterTheFirstShow)
 {
     MainWindow other;
     QSignalSpy created(&other, &MainWindow::created);
-    QTest::qWait(20);
+    ASSERT_TRUE(runQueuedWork());
     EXPECT_EQ(created.count(), 0);
     other.show();
-    EXPECT_TRUE(created.wait(2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return created.count() == 1; }, 20000));
     other.hide();
     other.show();
-    QTest::qWait(50);
+    ASSERT_TRUE(runQueuedWork());
     EXPECT_EQ(created.count(), 1);
 }
 
@@ -385,14 +389,20 @@ TEST_F(MainWindowTest, ClearEmptiesEveryAddressAndKeepsTheRows)
         groups().row(k).linkBox->setText(QStringLiteral("http://shop.example/%1").arg(k));
     }
     box("编辑框_海报宽度")->setText(QStringLiteral("1500"));
+    QSignalSpy detections(&window.pictureSizeDetector(), &PictureSizeDetector::detectionFinished);
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("按钮_清空代码")), Qt::LeftButton);
     EXPECT_EQ(groups().addedGroupCount(), 2);
     for (int k = 0; k <= 2; ++k) {
         EXPECT_EQ(groups().row(k).pictureBox->text(), QString()) << k;
         EXPECT_EQ(groups().row(k).linkBox->text(), QString()) << k;
     }
-    // An empty first address reads no size: the width stays as typed.
-    QTest::qWait(50);
+    // An empty first address reads no size: the width stays as typed. Its detection has
+    // ended, and the downloads of the addresses before it have ended and been handed on.
+    ASSERT_FALSE(detections.isEmpty());
+    EXPECT_EQ(detections.last().at(0).toString(), QString());
+    EXPECT_FALSE(detections.last().at(1).toBool());
+    EXPECT_EQ(window.pictureSizeDetector().loadingAddress(), QString());
+    ASSERT_TRUE(downloadsSettled(window.pictureFetcher()));
     EXPECT_EQ(box("编辑框_海报宽度")->text(), QStringLiteral("1500"));
     EXPECT_EQ(box("编辑框_左箭头")->text(), QString::fromLatin1(kDefaultLeftArrowAddress));
 }

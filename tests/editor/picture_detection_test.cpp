@@ -6,6 +6,7 @@
 #include "editor/picture_server.h"
 #include "editor/picture_size_detector.h"
 #include "editor/settings_file_commands.h"
+#include "editor/settled.h"
 #include "generator/settings_storage.h"
 #include "text/qt_text.h"
 
@@ -29,8 +30,10 @@
 namespace zova {
 namespace {
 
+using testing::downloadsSettled;
 using testing::encodedPicture;
 using testing::PictureServer;
+using testing::runQueuedWork;
 
 class PictureDetectionTest : public ::testing::Test {
 protected:
@@ -111,11 +114,12 @@ TEST_F(PictureDetectionTest, NewestAddressWins)
 {
     QSignalSpy sizes(&window.pictureSizeDetector(), &PictureSizeDetector::sizeDetected);
     firstPicture()->setText(server.url("/slow.png"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 1; }, 20000));
     EXPECT_TRUE(detectFor(server.url("/banner.png")));
     server.releaseSlow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.slowAnswered.load() == 1; }, 5000));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.slowAnswered.load() == 1; }, 20000));
+    // The slow download has ended, and whatever it brought has been handed on.
+    ASSERT_TRUE(downloadsSettled(window.pictureFetcher()));
     EXPECT_EQ(width()->text(), QStringLiteral("1920"));
     EXPECT_EQ(height()->text(), QStringLiteral("500"));
     ASSERT_EQ(sizes.size(), 1);
@@ -127,12 +131,12 @@ TEST_F(PictureDetectionTest, NewestAddressWins)
 TEST_F(PictureDetectionTest, ClearWhileLoadingKeepsTheSize)
 {
     firstPicture()->setText(server.url("/slow.png"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 1; }, 20000));
     window.groupList().clearAddresses();
     EXPECT_EQ(firstPicture()->text(), QString());
     server.releaseSlow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.slowAnswered.load() == 1; }, 5000));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.slowAnswered.load() == 1; }, 20000));
+    ASSERT_TRUE(downloadsSettled(window.pictureFetcher()));
     EXPECT_EQ(width()->text(), QStringLiteral("777"));
     EXPECT_EQ(height()->text(), QStringLiteral("333"));
 }
@@ -140,7 +144,7 @@ TEST_F(PictureDetectionTest, ClearWhileLoadingKeepsTheSize)
 TEST_F(PictureDetectionTest, WindowAnswersWhileThePictureLoads)
 {
     firstPicture()->setText(server.url("/slow.png"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 1; }, 20000));
     // The event loop runs: typing into another box works during the download.
     QLineEdit* interval = window.findChild<QLineEdit*>(QStringLiteral("编辑框_间隔时间"));
     interval->clear();
@@ -156,7 +160,7 @@ TEST_F(PictureDetectionTest, OpenedFileKeepsItsSize)
 {
     QSignalSpy sizes(&window.pictureSizeDetector(), &PictureSizeDetector::sizeDetected);
     firstPicture()->setText(server.url("/slow.png"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 1; }, 20000));
 
     SavedSettings saved;
     saved.carousel.moduleWidth = "1500";
@@ -174,7 +178,7 @@ TEST_F(PictureDetectionTest, OpenedFileKeepsItsSize)
     EXPECT_FALSE(finished[0].at(1).toBool());
 
     server.releaseSlow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.slowAnswered.load() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.slowAnswered.load() == 1; }, 20000));
     // The designer's next address is detected as before; by its end the late answer is in.
     EXPECT_FALSE(detectFor(server.url("/page.html")));
     EXPECT_EQ(width()->text(), QStringLiteral("1500"));
@@ -189,7 +193,7 @@ TEST_F(PictureDetectionTest, DestroyingTheDetectorCancelsItsDownload)
 {
     auto* detector = new PictureSizeDetector;
     detector->detect(server.url("/slow.png"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 1; }, 20000));
     delete detector;
     EXPECT_EQ(server.slowAnswered.load(), 0);
     server.releaseSlow();
@@ -210,7 +214,7 @@ TEST_F(PictureDetectionTest, DetectedSizeIsUndoneWithItsAddress)
 
     QSignalSpy finished(&window.pictureSizeDetector(), &PictureSizeDetector::detectionFinished);
     firstPicture()->setText(server.url("/slow.png"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits.load() == 2; }, 20000));
     QLineEdit* cutAbove = window.controls().cutAbove;
     cutAbove->setText(QStringLiteral("7"));
     server.releaseSlow();
@@ -225,11 +229,17 @@ TEST_F(PictureDetectionTest, DetectedSizeIsUndoneWithItsAddress)
 // Copies of the first box (tag "33") never start a download.
 TEST_F(PictureDetectionTest, AddedPictureBoxesDoNotDetect)
 {
+    QSignalSpy finished(&window.pictureSizeDetector(), &PictureSizeDetector::detectionFinished);
     window.groupList().addGroup();
     window.groupList().addGroup();
     window.groupList().row(2).pictureBox->setText(server.url("/banner.png"));
     QTest::keyClicks(window.groupList().row(1).pictureBox, server.url("/banner.jpg"));
-    QTest::qWait(300);
+    // What the typing queued has run, and no download waits or runs.
+    ASSERT_TRUE(runQueuedWork());
+    ASSERT_TRUE(downloadsSettled(window.pictureFetcher()));
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_EQ(window.pictureSizeDetector().loadingAddress(), QString());
+    EXPECT_EQ(window.pictureFetcher().downloadsStarted(), 0);
     EXPECT_EQ(server.hits.load(), 0);
     EXPECT_EQ(width()->text(), QStringLiteral("777"));
     EXPECT_EQ(height()->text(), QStringLiteral("333"));

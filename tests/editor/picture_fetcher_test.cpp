@@ -5,12 +5,15 @@
 #include "editor/picture_fetcher.h"
 #include "editor/picture_server.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace zova {
@@ -64,8 +67,17 @@ TEST_F(PictureFetcherTest, RequestsForOneAddressShareItsDownload)
     EXPECT_TRUE(fetcher->isLoading(slow));
     ask("dialog", slow, true);
     ask("small limit", slow, true, 10);
+    EXPECT_FALSE(fetcher->isIdle());
     server.releaseSlow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered({"marks", "dialog", "small limit"}); }, 20000));
+    // Idle means every answer is queued already: without this thread taking a single event
+    // in between, the events waiting for it deliver them all.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fetcher->isIdle() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(fetcher->isIdle());
+    EXPECT_TRUE(answers.empty());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(answered({"marks", "dialog", "small limit"}));
 
     const std::string small = encodedPicture(100, 100, "PNG");
     for (const char* name : {"marks", "dialog"}) {
@@ -80,7 +92,7 @@ TEST_F(PictureFetcherTest, RequestsForOneAddressShareItsDownload)
 
     EXPECT_EQ(server.hitsOf("/slow.png"), 1);
     EXPECT_EQ(fetcher->downloadsStarted(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return downloaded.size() == 1; }, 5000));
+    ASSERT_EQ(downloaded.size(), 1);
     EXPECT_EQ(downloaded[0].at(0).value<Download>().bytes.toStdString(), small);
     EXPECT_FALSE(fetcher->isLoading(slow));
 

@@ -3,6 +3,7 @@
 // groups (moves, drags, removals, pastes, added and deleted groups, clearing) keeps each
 // group's hotspots with its group, undoably.
 #include "editor/edit_history.h"
+#include "editor/hotspot_templates.h"
 #include "editor/image_group_list.h"
 #include "editor/main_window.h"
 #include "editor/settings_file_commands.h"
@@ -34,18 +35,10 @@ namespace {
 
 using testing::Answer;
 using testing::BoxScript;
+using testing::hotspotTemplates;
 
 const QString kFile = QStringLiteral(ZOVA_FIXTURES "/settings-hotspots.json");
-const QString kTemplates = QStringLiteral(ZOVA_FIXTURES "/templates-hotspots");
-
-TemplateSet templatesIn(const QString& folder)
-{
-    auto read = [&folder](const char* name) {
-        QFile file(folder + QLatin1Char('/') + QString::fromLatin1(name));
-        return file.open(QIODevice::ReadOnly) ? utf8ToLocal(file.readAll().toStdString()) : Text();
-    };
-    return {read("card-page.html"), read("slide.html"), read("thumb-page.html"), read("thumb.html")};
-}
+const QString kTemplates = testing::hotspotTemplatesFolder();
 
 std::string fileBytes(const QString& path)
 {
@@ -69,7 +62,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        publishTemplateSet(std::make_shared<const TemplateSet>(templatesIn(kTemplates)));
+        publishTemplateSet(std::make_shared<const TemplateSet>(hotspotTemplates()));
         ASSERT_TRUE(currentTemplateSet()->hasFourParts());
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

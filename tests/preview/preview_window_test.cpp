@@ -98,7 +98,6 @@ TEST(PreviewWindow, HasItsDesignBeforeItOpens)
     EXPECT_EQ(window->view()->geometry(), QRect(0, 0, 808, 512));
     QPointer<PreviewWindow> guard(window);
     window->close();  // never shown: closing still deletes it
-    QTest::qWait(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
 }
@@ -115,7 +114,7 @@ TEST(PreviewWindow, OpensSizedToTheScreenAndTheViewFollowsEveryResize)
     for (const QSize size : {QSize(1000, 700), QSize(640, 480), QSize(1500, 300), QSize(816, 545), QSize(300, 900)}) {
         window->showNormal();
         window->resize(size);
-        ASSERT_TRUE(waitFor([&] { return window->size() == size; }, 5000)) << size.width() << "x" << size.height();
+        ASSERT_TRUE(waitFor([&] { return window->size() == size; }, 20000)) << size.width() << "x" << size.height();
         QCoreApplication::processEvents();
         EXPECT_EQ(window->view()->geometry(), QRect(0, 0, size.width() - 20, size.height()))
             << size.width() << "x" << size.height();
@@ -353,9 +352,23 @@ TEST(PreviewWindow, CarouselSitsBetweenShopHeaderAndFooterAndWorksInBothStyles)
         // With an interval of one second the slides move by themselves, one at a time.
         const int first = currentSlide();
         ASSERT_GE(first, 0);
-        EXPECT_TRUE(waitFor([&] { return currentSlide() == (first + 1) % 3; }, 8000));
-        EXPECT_TRUE(waitFor([&] { return currentSlide() == (first + 2) % 3; }, 8000));
-        QTest::qWait(700);  // let the slide finish coming in
+        EXPECT_TRUE(waitFor([&] { return currentSlide() == (first + 1) % 3; }, 20000));
+        EXPECT_TRUE(waitFor([&] { return currentSlide() == (first + 2) % 3; }, 20000));
+        // The slide has come in: the carousel's motion is over, and the current slide stands
+        // where its frame is.
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return runJs(page, QStringLiteral("(function(){var m=document.getElementById('%1'),"
+                                                  "s=m.querySelectorAll('.%1-slide')[%2];"
+                                                  "if(!s||m.getAnimations({subtree:true}).length)return false;"
+                                                  "var a=s.parentNode.parentNode.getBoundingClientRect(),"
+                                                  "b=s.getBoundingClientRect();"
+                                                  "return Math.abs(a.left-b.left)<0.5&&Math.abs(a.top-b.top)<0.5;})()")
+                                       .arg(id)
+                                       .arg(currentSlide()))
+                    .toBool();
+            },
+            20000));
         saveScreenshot(window, QStringLiteral("preview-%1.png").arg(QLatin1String(name)));
 
         // Real clicks: hovering stops the timer, an arrow moves one slide, a navigation
@@ -375,15 +388,15 @@ TEST(PreviewWindow, CarouselSitsBetweenShopHeaderAndFooterAndWorksInBothStyles)
             [&] {
                 return runJs(page, QStringLiteral("document.getElementById('%1').matches(':hover')").arg(id)).toBool();
             },
-            8000));
+            20000));
         const int before = currentSlide();
         QTest::mouseClick(input, Qt::LeftButton, {}, next);
-        EXPECT_TRUE(waitFor([&] { return currentSlide() == (before + 1) % 3; }, 3000)) << "arrow from " << before;
+        EXPECT_TRUE(waitFor([&] { return currentSlide() == (before + 1) % 3; }, 20000)) << "arrow from " << before;
         const int target = (currentSlide() + 2) % 3;
         const QPoint item = centreOf(QStringLiteral("#%1 .%1-nav > :nth-child(%2)").arg(id).arg(target + 1));
         QTest::mouseMove(input, item);
         QTest::mouseClick(input, Qt::LeftButton, {}, item);
-        EXPECT_TRUE(waitFor([&] { return currentSlide() == target; }, 3000)) << "item " << target;
+        EXPECT_TRUE(waitFor([&] { return currentSlide() == target; }, 20000)) << "item " << target;
         EXPECT_TRUE(waitFor(
             [&] {
                 return runJs(page, QStringLiteral(
@@ -392,7 +405,7 @@ TEST(PreviewWindow, CarouselSitsBetweenShopHeaderAndFooterAndWorksInBothStyles)
                                        .arg(target))
                            .toString() == QLatin1String("visible");
             },
-            3000));
+            20000));
         window->close();
     }
 }
@@ -424,24 +437,38 @@ TEST(PreviewWindow, ContextMenuDraggingAndSelectionAreCancelled)
     // select once the page's handler is taken away.
     QWidget* input = window->view()->focusProxy();
     runJs(page, QStringLiteral("document.getElementById('footer-2014').scrollIntoView();0"));
-    QTest::qWait(200);
     const QRectF text = rectOf(page, QStringLiteral("#footer-2014 .copyright"));
     const QPointF scroll(runJs(page, QStringLiteral("scrollX")).toDouble(),
                          runJs(page, QStringLiteral("scrollY")).toDouble());
     const QPoint from = (text.topLeft() - scroll + QPointF(5, 8)).toPoint();
     const QPoint to = (text.center() - scroll).toPoint();
+    // The page counts the mouse releases it has handled; the selection a drag makes is
+    // settled by the time the page has handled its release, the last of its events.
+    runJs(page, QStringLiteral("window.zovaReleases=0;"
+                               "addEventListener('mouseup',function(){window.zovaReleases++;},true);0"));
+    // The footer is on screen where the page says, for the input as for the page.
+    ASSERT_TRUE(waitFor([&] {
+        return runJs(page, QStringLiteral("(function(){var e=document.elementFromPoint(%1,%2);"
+                                          "return !!e&&!!e.closest('#footer-2014 .copyright');})()")
+                               .arg(from.x())
+                               .arg(from.y()))
+            .toBool();
+    }));
+    int releases = 0;
     auto drag = [&] {
         runJs(page, QStringLiteral("getSelection().removeAllRanges();0"));
         QTest::mousePress(input, Qt::LeftButton, {}, from);
         for (int step = 1; step <= 10; ++step)
             QTest::mouseMove(input, from + (to - from) * step / 10, 10);
         QTest::mouseRelease(input, Qt::LeftButton, {}, to);
-        QTest::qWait(300);
+        ++releases;
+        EXPECT_TRUE(waitFor([&] { return runJs(page, QStringLiteral("window.zovaReleases")).toInt() >= releases; }))
+            << "the page did not see the mouse released";
         return runJs(page, QStringLiteral("getSelection().toString()")).toString();
     };
     EXPECT_EQ(drag(), QString());
     runJs(page, QStringLiteral("document.body.onselectstart=null;0"));
-    EXPECT_TRUE(waitFor([&] { return !drag().isEmpty(); }, 8000))
+    EXPECT_TRUE(waitFor([&] { return !drag().isEmpty(); }, 20000))
         << "the drag gesture itself selects nothing: the test proves nothing";
     window->close();
 }

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,12 +27,14 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace zova {
 namespace {
 
 using namespace std::chrono_literals;
 using shelltest::Child;
+using shelltest::descendantsOf;
 using shelltest::PageServer;
 using shelltest::TempDir;
 using zova::testing::XDisplay;
@@ -42,36 +43,6 @@ const std::string kMainTitle = "轮播工坊zovazedador";
 const std::string kPreviewTitlePrefix = "【效果预览窗口】";
 
 void xdotool(const std::string& arguments) { ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments; }
-
-// The processes below `root`, at any depth.
-std::set<pid_t> descendantsOf(pid_t root)
-{
-    std::multimap<pid_t, pid_t> children;
-    DIR* dir = ::opendir("/proc");
-    while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
-        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const auto close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state;
-        pid_t parent = 0;
-        if (rest >> state >> parent) children.emplace(parent, std::stoi(entry->d_name));
-    }
-    if (dir) ::closedir(dir);
-    std::set<pid_t> found;
-    std::vector<pid_t> open{root};
-    while (!open.empty()) {
-        const pid_t p = open.back();
-        open.pop_back();
-        for (auto [it, end] = children.equal_range(p); it != end; ++it) {
-            if (found.insert(it->second).second) open.push_back(it->second);
-        }
-    }
-    return found;
-}
 
 pid_t parentOf(pid_t pid)
 {
@@ -153,6 +124,10 @@ protected:
 
     std::string log() { return shelltest::readFile(log_); }
 
+    // The program's one preview process and its preview window, once that shows (nothing
+    // after a minute).
+    std::optional<std::pair<pid_t, XDisplay::WindowInfo>> waitForPreviewWindow(pid_t program);
+
     XDisplay x_;
     TempDir dir_;
     std::filesystem::path runtime_;
@@ -202,6 +177,21 @@ bool allEnded(const std::set<pid_t>& processes)
 }
 
 bool isPreviewTitle(const std::string& title) { return title.rfind(kPreviewTitlePrefix, 0) == 0; }
+
+std::optional<std::pair<pid_t, XDisplay::WindowInfo>> ProgramPreview::waitForPreviewWindow(pid_t program)
+{
+    std::optional<std::pair<pid_t, XDisplay::WindowInfo>> shown;
+    shelltest::waitUntil(
+        [&] {
+            const auto found = previewProcessesOf(program);
+            if (found.size() != 1) return false;
+            const auto windows = windowsOf(found[0], isPreviewTitle);
+            if (!windows.empty()) shown.emplace(found[0], windows[0]);
+            return shown.has_value();
+        },
+        60s);
+    return shown;
+}
 
 // A picture of one pixel, 200/80/40: the module's pictures are stretched to the module size.
 const std::string kPicturePng(
@@ -278,16 +268,9 @@ TEST_P(ProgramPreview, BrowserFailuresAreToldAndTheMainWindowKeepsItsSettings)
         xdotool("mousemove --window " + id + " " + kPreviewButton + " click 1");
         std::set<pid_t> helpers;
         if (c.kill != Kill::None) {
-            pid_t preview = 0;
-            ASSERT_TRUE(shelltest::waitUntil(
-                [&] {
-                    const auto found = previewProcessesOf(program->pid());
-                    if (found.size() != 1) return false;
-                    preview = found[0];
-                    return !windowsOf(preview, isPreviewTitle).empty();
-                },
-                60s))
-                << log();
+            const auto shown = waitForPreviewWindow(program->pid());
+            ASSERT_TRUE(shown) << log();
+            const pid_t preview = shown->first;
             std::vector<pid_t> victims{preview};
             if (c.kill == Kill::PageProcess) {
                 // The browser's processes for pages are forked from its zygote helper, a
@@ -378,16 +361,9 @@ TEST_P(ProgramPreview, TheBrowserRunsOnlyInThePreviewProcessWhichEndsWithTheProg
         << log();
     EXPECT_FALSE(mapsBrowserEngine(program->pid()));
     xdotool("mousemove --window " + std::to_string(window->id) + " " + kPreviewButton + " click 1");
-    pid_t preview = 0;
-    ASSERT_TRUE(shelltest::waitUntil(
-        [&] {
-            const auto found = previewProcessesOf(program->pid());
-            if (found.size() != 1) return false;
-            preview = found[0];
-            return !windowsOf(preview, isPreviewTitle).empty();
-        },
-        60s))
-        << log();
+    const auto shown = waitForPreviewWindow(program->pid());
+    ASSERT_TRUE(shown) << log();
+    const pid_t preview = shown->first;
     EXPECT_TRUE(mapsBrowserEngine(preview));  // the check sees the engine where it is
     EXPECT_FALSE(mapsBrowserEngine(program->pid()));
     const std::set<pid_t> previewTree = [&] {
@@ -448,24 +424,15 @@ TEST_P(ProgramPreview, TypingInTheMainWindowChangesTheOpenPreview)
     typeInto(kWidthBox, "1920");
     typeInto(kHeightBox, "450");
     xdotool("mousemove --window " + id + " " + kPreviewButton + " click 1");
-    std::optional<XDisplay::WindowInfo> preview;
-    ASSERT_TRUE(shelltest::waitUntil(
-        [&] {
-            const auto found = previewProcessesOf(program->pid());
-            if (found.size() != 1) return false;
-            const auto windows = windowsOf(found[0], isPreviewTitle);
-            if (windows.empty()) return false;
-            preview = windows[0];
-            return true;
-        },
-        60s))
-        << log();
+    const auto shown = waitForPreviewWindow(program->pid());
+    ASSERT_TRUE(shown) << log();
+    const XDisplay::WindowInfo preview = shown->second;
 
     // The maximised preview covers the main window: bring that to the front, in a corner
     // away from the module, to type in it.
     xdotool("windowmove --sync " + id + " 1260 610");
     xdotool("windowraise " + id);
-    auto moduleRows = [&] { return x_.countPixels(preview->id, 200, 80, 40, 4); };
+    auto moduleRows = [&] { return x_.countPixels(preview.id, 200, 80, 40, 4); };
     long tall = 0;
     ASSERT_TRUE(shelltest::waitUntil([&] { return (tall = moduleRows()) > 20000; }, 60s)) << tall;
 

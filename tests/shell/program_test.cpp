@@ -3,7 +3,6 @@
 // copy giving way to the first.
 #include "real_program.h"
 
-#include <dirent.h>
 #include <signal.h>
 
 #include <filesystem>
@@ -36,7 +35,7 @@ TEST_P(RealProgram, RequestsBothPagesAndAsksNothingForItsOwnVersion)
     PageServer server(port_);
     server.setPage("/" + kVersionPath, versionPage("1.0"));
     // The command line is not read: neither Qt's options nor anything else change a thing.
-    auto program = start(program_, {"-platform", "offscreen", "http://127.0.0.2:1/"});
+    auto program = start(program_, {"-platform", "offscreen", "http://127.0.0.2:1/"}, {kDiagnosticsOn});
     const auto window = waitForWindow(program->pid(), kMainTitle);
     ASSERT_TRUE(window) << log();
     ASSERT_TRUE(server.waitForAnswers(2, 30s));
@@ -49,9 +48,9 @@ TEST_P(RealProgram, RequestsBothPagesAndAsksNothingForItsOwnVersion)
     expectPlainGet(requests[0], kTemplatePath);
     expectPlainGet(requests[1], kVersionPath);
 
-    // The answer is in; give the user-interface thread time to show a question if it
-    // (wrongly) had one: only the main window may be on screen.
-    std::this_thread::sleep_for(1500ms);
+    // The version check has decided: it asks nothing, and only the main window is on screen.
+    ASSERT_TRUE(waitForLog("zova.diagnostics: version check: no question is asked")) << log();
+    EXPECT_EQ(log().find("the question is asked"), std::string::npos) << log();
     const auto windows = x_.viewableWindowsOf(program->pid());
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0].title, kMainTitle);
@@ -238,25 +237,6 @@ void clickAt(unsigned long window, int x, int y)
     ASSERT_EQ(std::system(command.c_str()), 0);
 }
 
-std::set<pid_t> childrenOf(pid_t parent)
-{
-    std::set<pid_t> children;
-    DIR* dir = ::opendir("/proc");
-    while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const auto close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state;
-        pid_t ppid = 0;
-        if (rest >> state >> ppid && ppid == parent) children.insert(std::stoi(entry->d_name));
-    }
-    if (dir) ::closedir(dir);
-    return children;
-}
-
 // Another process under the program's file name that never answers: the new copy gives
 // way (terminating nothing); once such a process has ended, a new copy starts normally,
 // also when it ends while the new copy is trying to reach it.
@@ -297,11 +277,12 @@ TEST_P(RealProgram, TemplatePageOnTheServerDecidesTheGeneratedModule)
     PageServer server(port_);
     server.setPage("/" + kTemplatePath, page);
     server.setPage("/" + kVersionPath, versionPage("1.0"));
-    auto program = start(program_);
+    auto program = start(program_, {}, {kDiagnosticsOn});
     const auto window = waitForWindow(program->pid(), kMainTitle);
     ASSERT_TRUE(window) << log();
     ASSERT_TRUE(server.waitForAnswers(2, 30s));
-    std::this_thread::sleep_for(1s);  // the worker publishes right after reading the answer
+    // The downloaded templates replace the bundled ones before the button is pressed.
+    ASSERT_TRUE(waitForLog("zova.diagnostics: template download: the downloaded templates are in use")) << log();
 
     clickAt(window->id, 477 + 85, 425 + 21);  // 按钮1, "生成并复制代码"
     std::string clipboard;

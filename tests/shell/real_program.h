@@ -26,6 +26,8 @@ using testing::ClipboardManager;
 using testing::XDisplay;
 
 inline const std::string kMainTitle = "轮播工坊zovazedador";
+// Switches the program's diagnostics on (they go to its log).
+inline const std::string kDiagnosticsOn = "QT_LOGGING_RULES=zova.diagnostics.debug=true";
 inline const std::string kTemplatePath = "forum.php?mod=viewthread&tid=4";
 inline const std::string kVersionPath = "forum.php?mod=viewthread&tid=5";
 
@@ -111,6 +113,12 @@ protected:
     }
 
     std::string log() { return readFile(dir_.path() / "program.log"); }
+    // Waits until the program's log holds `text`; the program tells what its background
+    // work decided when started with kDiagnosticsOn in its environment.
+    bool waitForLog(const std::string& text)
+    {
+        return waitUntil([&] { return log().find(text) != std::string::npos; }, 30s);
+    }
 
     XDisplay x_;
     TempDir dir_;

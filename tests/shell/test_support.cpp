@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,11 +11,13 @@
 
 #include <fcntl.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -254,6 +257,53 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+namespace {
+// Each process's parent, from /proc: the children of every process.
+std::multimap<pid_t, pid_t> childrenByParent()
+{
+    std::multimap<pid_t, pid_t> children;
+    DIR* dir = ::opendir("/proc");
+    while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
+        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        pid_t parent = 0;
+        if (rest >> state >> parent) children.emplace(parent, std::stoi(entry->d_name));
+    }
+    if (dir) ::closedir(dir);
+    return children;
+}
+}  // namespace
+
+std::set<pid_t> childrenOf(pid_t parent)
+{
+    const auto children = childrenByParent();
+    std::set<pid_t> found;
+    for (auto [it, end] = children.equal_range(parent); it != end; ++it)
+        found.insert(it->second);
+    return found;
+}
+
+std::set<pid_t> descendantsOf(pid_t root)
+{
+    const auto children = childrenByParent();
+    std::set<pid_t> found;
+    std::vector<pid_t> open{root};
+    while (!open.empty()) {
+        const pid_t p = open.back();
+        open.pop_back();
+        for (auto [it, end] = children.equal_range(p); it != end; ++it) {
+            if (found.insert(it->second).second) open.push_back(it->second);
+        }
+    }
+    return found;
 }
 
 }  // namespace zova::shelltest

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,5 +104,10 @@ std::string commandOutput(const std::string& command);
 
 // Polls `condition` every 50 ms until it holds (true) or `timeout` passed (false).
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+// The processes whose parent is `parent`, and those below `root` at any depth, as /proc
+// tells them now.
+std::set<pid_t> childrenOf(pid_t parent);
+std::set<pid_t> descendantsOf(pid_t root);
 
 }  // namespace zova::shelltest
