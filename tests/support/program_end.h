@@ -6,7 +6,9 @@
 // that is being ended now and then faults in wine's own code in that span (the program,
 // having passed, dies of a segmentation fault), or the whole end takes so long that the
 // wine server kills the process (SIGKILL). Ending the process at once, as TerminateProcess
-// on itself does, leaves no such span. What the tests check has run by then: the tests,
+// on itself does, runs no exit work after the other threads are told to end; threads that
+// are still ending by themselves at that moment (workers just joined) can still fault
+// there, more rarely (see the README). What the tests check has run by then: the tests,
 // their report, the application object and every window; only the libraries' own exit
 // work is skipped. Elsewhere a program ends as usual.
 #pragma once

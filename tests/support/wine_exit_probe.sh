@@ -3,10 +3,11 @@
 # each in the same way ctest runs it, in an X server of its own, with two busy loops on the
 # two CPUs it is pinned to, and counts how each run ended. Not a test of ours: it is how a
 # fault at the end of a passing window test is made to show. Under that load such a program
-# that printed "[  PASSED  ]" used to die now and then while it ended (exit status 139,
+# that printed "[  PASSED  ]" dies now and then while it ends (exit status 139,
 # "Segmentation fault", or "Killed" by the wine server), with the crash in wine's ntdll on
 # a thread being ended with the process; the window test programs now end at once when
-# done (tests/support/program_end.h). A program that ran is not started again by
+# done (tests/support/program_end.h), which made it rarer but did not end it (see the
+# README). A program that ran is not started again by
 # cmake/wine-start.sh, so such an end fails the test.
 # With CORES=1 each crash leaves a core file (of /usr/lib/wine/wine64) in the work folder.
 # Usage: wine_exit_probe.sh GUI_BUILD_DIR PROGRAM TEST [COUNT] [CPUS]
