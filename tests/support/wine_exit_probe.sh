@@ -29,30 +29,14 @@ if [ -z "${ZOVA_PROBE_INSIDE:-}" ] && [ "$(id -u)" = 0 ] && unshare -n true 2>/d
   exec env ZOVA_PROBE_INSIDE=1 unshare -n sh -c 'ip link set lo up; exec "$0" "$@"' "$0" "$@"
 fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/zova-wine-exit.XXXXXX") || exit 1
-export WINEPREFIX=$work/prefix WINEDEBUG=-all
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-loops=()
+. "$(dirname "$0")/wine_under_load.sh"
 cleanup() {
-  [ ${#loops[@]} -gt 0 ] && kill "${loops[@]}" 2>/dev/null
-  wineserver -k 2>/dev/null
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+  stop_wine_under_load
   [ "${CORES:-0}" = 1 ] || rm -rf "$work"
 }
 trap cleanup EXIT
 [ "${CORES:-0}" = 1 ] && ulimit -c unlimited
-
-display=$((200 + RANDOM % 200))
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=:$display
-for _ in 1 2; do
-  taskset -c "$cpus" sh -c 'while :; do :; done' &
-  loops+=($!)
-done
-wineboot --init >/dev/null 2>&1
-wineserver -w
-wineserver -p
-wine cmd /c exit </dev/null >/dev/null 2>&1
+start_wine_under_load
 
 passed=0 crashed=0 other=0
 cd "$work" || exit 1

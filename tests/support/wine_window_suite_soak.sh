@@ -21,8 +21,6 @@ if [ -z "${ZOVA_SOAK_INSIDE:-}" ] && [ "$(id -u)" = 0 ] && unshare -n true 2>/de
   exec env ZOVA_SOAK_INSIDE=1 unshare -n sh -c 'ip link set lo up; exec "$0" "$@"' "$0" "$@"
 fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/zova-wine-soak.XXXXXX") || exit 1
-export WINEPREFIX=$work/prefix WINEDEBUG=-all
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 # The tests' commands, as ctest would run them.
 ctest --test-dir "$build" --show-only=json-v1 | python3 -c '
 import json, shlex, sys
@@ -32,27 +30,10 @@ for test in json.load(sys.stdin)["tests"]:
         print(" ".join(shlex.quote(part) for part in command))
 ' >"$work/tests.txt" || exit 1
 [ -s "$work/tests.txt" ] || { echo "wine_window_suite_soak: no window tests in $build" >&2; exit 1; }
-loops=()
-cleanup() {
-  [ ${#loops[@]} -gt 0 ] && kill "${loops[@]}" 2>/dev/null
-  wineserver -k 2>/dev/null
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-}
-trap cleanup EXIT
+. "$(dirname "$0")/wine_under_load.sh"
+trap stop_wine_under_load EXIT
 ulimit -c unlimited
-
-display=$((400 + RANDOM % 200))
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=:$display
-for _ in 1 2; do
-  taskset -c "$cpus" sh -c 'while :; do :; done' &
-  loops+=($!)
-done
-wineboot --init >/dev/null 2>&1
-wineserver -w
-wineserver -p
-wine cmd /c exit </dev/null >/dev/null 2>&1
+start_wine_under_load
 
 passed=0
 for ((round = 1; round <= rounds; round++)); do
